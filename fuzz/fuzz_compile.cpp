@@ -1,7 +1,7 @@
 // The IL compiler on a whole project. Input: a mode byte (bit 0: the standard library first,
 // bit 1: the first file is compiled as the standard library), then IL files separated by
 // "@@FILE@@" lines.
-#include "FuzzCommon.h"
+#include "fuzz_common.h"
 
 using namespace korvo;
 

@@ -1,7 +1,7 @@
 // The pictures.inf reader with random bitmaps. Input: the pictures.inf text, then up to four
 // picture files separated by "@@FILE@@" lines, written as a.bmp, b.bmp, c.png, d.gif.
-#include "FuzzCommon.h"
-#include "SimForm/PictureLibrary.h"
+#include "fuzz_common.h"
+#include "visualization/picture_library.h"
 
 using namespace korvo;
 

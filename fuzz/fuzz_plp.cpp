@@ -1,10 +1,10 @@
 // The .plp reader. Input: the project file, then IL files separated by "@@FILE@@" lines,
 // written as f1.il, f2.il... beside it. The project is read, opened the way the IDE opens it
 // (files added, names scanned), compiled, saved under a new name and read back.
-#include "FuzzCommon.h"
-#include "Main/ProjectFile.h"
-#include "Main/ProjectManager.h"
-#include "Main/ProjectServices.h"
+#include "fuzz_common.h"
+#include "project/project_file.h"
+#include "project/project_manager.h"
+#include "project/project_services.h"
 
 using namespace korvo;
 

@@ -2,8 +2,8 @@
 // (SET, IF, ELSE, ENDIF, BELL), compiled into one code block against a fixed visualization,
 // then run through the window's ProcessRule with the soft PLC's outside view, followed by
 // cycles of the soft PLC so the visualization's own functions react.
-#include "FuzzVis.h"
-#include "Parser/RuleCompiler.h"
+#include "fuzz_vis.h"
+#include "visualization/rule_compiler.h"
 
 using namespace korvo;
 

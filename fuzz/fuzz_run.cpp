@@ -2,8 +2,8 @@
 // input bytes and direct switches taken from the input. Input: IL files separated by
 // "@@FILE@@" lines, followed by the control bytes, read backwards from the end: mode (bit 1:
 // the first file is the standard library, bit 2: step mode), cycle count, four per cycle.
-#include "FuzzCommon.h"
-#include "Sim_ag/SoftAG.h"
+#include "fuzz_common.h"
+#include "softplc/soft_plc.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

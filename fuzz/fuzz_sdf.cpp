@@ -1,7 +1,7 @@
 // The .sdf loader. Input: a visualization description. It is scanned for its title, loaded,
 // and when it loads, run headless against a soft PLC: clicks on every object, cycles with
 // timers, a reset, and a full repaint.
-#include "FuzzVis.h"
+#include "fuzz_vis.h"
 
 using namespace korvo;
 

@@ -1,5 +1,5 @@
 // korvo-cli: headless compiler and runner for IL projects.
-#include "Commands.h"
+#include "commands.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,11 +1,11 @@
 // The largest legal inputs: instructions per POU, lines per file, data memory, call levels and
 // rule commands per visualization function. Each compiles (loads) and runs at the limit, and
 // one step beyond it gives its own message.
-#include "Parser/RuleCompiler.h"
-#include "Parser/RuleMachine.h"
-#include "SimForm/SoftAGCoupling.h"
-#include "softag_il.h"
+#include "softplc_il.h"
 #include "vis_fakes.h"
+#include "visualization/rule_compiler.h"
+#include "visualization/rule_machine.h"
+#include "visualization/soft_plc_coupling.h"
 
 #include <gtest/gtest.h>
 
