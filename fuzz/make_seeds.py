@@ -71,3 +71,21 @@ rules = {
 }
 for k, v in rules.items():
     put("rules", k, v)
+
+# fuzz_modbus: what a client sends on one connection (Modbus TCP frames, one after the other).
+import struct
+def mb(pdu, tid=1):
+    return struct.pack(">HHHB", tid, 0, len(pdu) + 1, 1) + pdu
+put("modbus", "read_coils", mb(bytes([1]) + struct.pack(">HH", 0, 128)))
+put("modbus", "read_inputs", mb(bytes([2]) + struct.pack(">HH", 0, 16)) + mb(bytes([4]) + struct.pack(">HH", 0, 8), 2))
+put("modbus", "read_holding", mb(bytes([3]) + struct.pack(">HH", 0, 16)) + mb(bytes([3]) + struct.pack(">HH", 1000, 8), 2))
+put("modbus", "write_coil", mb(bytes([5]) + struct.pack(">HH", 1000, 0xFF00)) + mb(bytes([5]) + struct.pack(">HH", 3, 0), 2))
+put("modbus", "write_register", mb(bytes([6]) + struct.pack(">HH", 1001, 1234)) + mb(bytes([6]) + struct.pack(">HH", 9, 7), 2))
+put("modbus", "write_coils", mb(bytes([15]) + struct.pack(">HHB", 1000, 10, 2) + bytes([0xFF, 0x01])))
+put("modbus", "write_registers", mb(bytes([16]) + struct.pack(">HHB", 7, 2, 4) + struct.pack(">HH", 0x1234, 0x5678)))
+put("modbus", "mask_write", mb(bytes([22]) + struct.pack(">HHH", 8, 0xFFF0, 0x0005)))
+put("modbus", "read_write", mb(bytes([23]) + struct.pack(">HHHHB", 0, 2, 1000, 1, 2) + struct.pack(">H", 7)))
+put("modbus", "server_id", mb(bytes([17])))
+put("modbus", "exceptions", mb(bytes([3]) + struct.pack(">HH", 16, 1)) + mb(bytes([1]) + struct.pack(">HH", 0, 0), 2) + mb(bytes([7]), 3))
+put("modbus", "garbage", b"GET / HTTP/1.1\r\nHost: plc\r\n\r\n")
+put("modbus", "cut_short", mb(bytes([16]) + struct.pack(">HHB", 0, 4, 8) + bytes(8))[:14])

@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "debug_options.h"
 #include "plant_run.h"
+#include "realtime_run.h"
 #include "sources.h"
 
 #include "compiler/compile_driver.h"
@@ -40,6 +41,9 @@ const char* const kRunUsage =
     "                      FILE line L in cycle K\" and the --print values, exit 0 (repeatable)\n"
     "  --force NAME=VALUE  before cycle 1, force a variable (as for --print) or %IX/%QX/%IB/%QB.. address:\n"
     "                      program and outside writes leave it (repeatable)\n"
+    "  --realtime          run on the system clock, one cycle per --tick, until Ctrl+C (or --cycles)\n"
+    "  --modbus [ADDR:]PORT  serve inputs, outputs and flags over Modbus TCP while running in real\n"
+    "                      time; ADDR defaults to 127.0.0.1 (this computer only)\n"
     "  --stdlib FILE       standard function block library\n";
 
 struct UsageError {
@@ -275,6 +279,8 @@ int RunCommand(const std::vector<std::string>& argsIn) {
     std::vector<std::pair<std::string, TExportFormat>> recordings; // --vcd / --csv
     TVisRunOptions visOptions;                                     // --vis / --click
     TDebugOptions debugOptions;                                    // --break / --force
+    TRealtimeOptions realtimeOptions;                              // --realtime / --modbus
+    bool cyclesGiven = false;
     try {
         for (size_t i = 0; i < args.size(); ++i) {
             const std::string& a = args[i];
@@ -287,6 +293,7 @@ int RunCommand(const std::vector<std::string>& argsIn) {
                 const std::string& v = value("a number");
                 if (!ParseUnsigned(v, 1000000000, cycles))
                     throw UsageError{"invalid cycle count '" + v + "'"};
+                cyclesGiven = true;
             } else if (a == "--tick") {
                 const std::string& v = value("a number of milliseconds");
                 if (!ParseUnsigned(v, 86400000, tick))
@@ -321,6 +328,10 @@ int RunCommand(const std::vector<std::string>& argsIn) {
                 if (std::string e = debugOptions.Add(a, value(a == "--break" ? "FILE:LINE" : "NAME=VALUE"));
                     !e.empty())
                     throw UsageError{e};
+            } else if (a == "--realtime" || a == "--modbus") {
+                if (std::string e = realtimeOptions.Add(a, a == "--modbus" ? value("[ADDR:]PORT") : "");
+                    !e.empty())
+                    throw UsageError{e};
             } else if (a.size() > 1 && a[0] == '-') {
                 throw UsageError{"unknown option '" + a + "'"};
             } else {
@@ -329,6 +340,8 @@ int RunCommand(const std::vector<std::string>& argsIn) {
         }
         if (sources.empty())
             throw UsageError{"no SOURCES given"};
+        if (realtimeOptions.Active() && !cyclesGiven)
+            cycles = UINT64_MAX; // until Ctrl+C
         if (std::string e = visOptions.Check(); !e.empty())
             throw UsageError{e};
     } catch (const UsageError& e) {
@@ -389,6 +402,12 @@ int RunCommand(const std::vector<std::string>& argsIn) {
         return 3;
     }
 
+    TRealtimeRun realtime(ag, realtimeOptions, uint32_t(tick));
+    if (!realtime.Start(error)) {
+        std::fprintf(stderr, "korvo-cli run: %s\n", error.c_str());
+        ag.RemoveConnector(&analyzer);
+        return 3;
+    }
     const auto started = std::chrono::steady_clock::now();
     uint64_t done = 0;
     for (const auto& w : initial) // before cycle 1, also when no cycle runs
@@ -399,6 +418,8 @@ int RunCommand(const std::vector<std::string>& argsIn) {
         return 3;
     }
     for (uint64_t k = 1; k <= cycles; ++k) {
+        if (!realtime.BeforeCycle(k))
+            break;
         if (auto it = atCycle.find(k); it != atCycle.end())
             for (const auto& w : it->second)
                 ApplyWrite(ag, w);
