@@ -1,5 +1,6 @@
 #include "mainwindow/main_window.h"
 
+#include "dialogs/modbus_dialog.h"
 #include "dialogs/qt_prompts.h"
 #include "editor/editor_view.h"
 #include "mainwindow/compile_bridge.h"
@@ -374,6 +375,10 @@ void TMainForm::CreateMenus() {
             FEditForm->RemoveAllBreakpoints();
         Breakpoints().Clear();
     });
+    exec->addSeparator();
+    QAction* modbus = exec->addAction(QStringLiteral("&Modbus server..."));
+    modbus->setObjectName(QStringLiteral("MenuModbusServer"));
+    connect(modbus, &QAction::triggered, this, [this] { ShowModbusDialog(*this); });
     exec->addSeparator();
     FMenuExecuteProcesses = exec->addMenu(QStringLiteral("Pro&cesses"));
     FMenuExecuteProcesses->setObjectName(QStringLiteral("MenuExecuteProcesses"));

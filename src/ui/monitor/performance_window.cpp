@@ -1,6 +1,8 @@
 // The performance window.
 #include "monitor/performance_window.h"
 
+#include "modbus/modbus_server.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -107,6 +109,10 @@ void TStatisticsForm::FormCreate() {
     FClockHint->setStyleSheet(QStringLiteral("color: #b00000;"));
     FClockHint->hide();
     grid->addWidget(FClockHint, 7, 0, 1, 3);
+
+    // The Modbus server (Execute > Modbus server...): "-" while it is off.
+    FedModbusClients = addStat(8, "Modbus clients:", "edModbusClients");
+    FedModbusRequests = addStat(9, "Modbus requests/s:", "edModbusRequests");
     connect(FcbPLCClock, &QCheckBox::clicked, this, [this](bool on) {
         FModel->SetClockChecked(on);
         ShowClockState();
@@ -145,8 +151,21 @@ void TStatisticsForm::FormCreate() {
     }
 }
 
+void TStatisticsForm::SetModbusServer(const TModbusServer* server) {
+    FModbus = server;
+    ShowModbus();
+}
+
+void TStatisticsForm::ShowModbus() {
+    const bool on = FModbus && FModbus->Running();
+    FedModbusClients->setText(on ? QString::number(FModbus->Clients()) : QStringLiteral("-"));
+    FedModbusRequests->setText(on ? QString::number(FModbus->RequestsPerSecond()) : QStringLiteral("-"));
+}
+
 void TStatisticsForm::StatUpdTimerTimer() {
     ShowCycleStatistics();
+    if (isVisible())
+        ShowModbus();
     if (!FModel->StatUpdTimerTimer())
         return;
     FedCycleTime->setText(QString::fromStdString(FModel->CycleTimeText()));

@@ -16,6 +16,10 @@ class QListWidget;
 class QPushButton;
 class QTimer;
 
+namespace korvo {
+class TModbusServer;
+}
+
 namespace korvo::ui {
 
 class TStatisticsForm : public QWidget {
@@ -41,6 +45,11 @@ public:
 
     void StatUpdTimerTimer();
 
+    // The Modbus server whose clients and requests per second are shown (null: none).
+    void SetModbusServer(const TModbusServer* server);
+    QLineEdit* edModbusClients() const { return FedModbusClients; }
+    QLineEdit* edModbusRequests() const { return FedModbusRequests; }
+
 private:
     void FormCreate();
     void ShowClockState();
@@ -62,6 +71,10 @@ private:
     QLabel* FClockHint = nullptr;
     QListWidget* FclbDirectIQ = nullptr;
     QTimer* FStatUpdTimer = nullptr;
+    QLineEdit* FedModbusClients = nullptr;
+    QLineEdit* FedModbusRequests = nullptr;
+    const TModbusServer* FModbus = nullptr;
+    void ShowModbus();
     bool FUpdating = false;
 };
 
