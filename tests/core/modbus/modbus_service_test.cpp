@@ -293,6 +293,7 @@ TEST(ModbusService, TenClientsLoseNothingAndTheCycleKeepsItsPace) {
     const int regs[kClients] = {11, 12, 13, 14, 15, 1003, 1004, 1005, 1006, 1007};
     std::atomic<int> failures{0};
     const uint64_t before = r.Service->Server().Requests();
+    const auto clientsStart = std::chrono::steady_clock::now();
     const double busy = rate([&] {
         std::vector<std::thread> clients;
         for (int i = 0; i < kClients; ++i)
@@ -313,6 +314,11 @@ TEST(ModbusService, TenClientsLoseNothingAndTheCycleKeepsItsPace) {
         for (auto& t : clients)
             t.join();
     });
+    const double clientSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - clientsStart).count();
+    RecordProperty("cycles_per_second_idle", std::to_string(idle));
+    RecordProperty("cycles_per_second_with_clients", std::to_string(busy));
+    RecordProperty("requests_per_second", std::to_string(double(kClients) * 2 * kRounds / clientSeconds));
     std::this_thread::sleep_for(20ms); // a few cycles for the last writes
     stop = true;
     plc.join();
