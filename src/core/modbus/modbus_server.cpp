@@ -145,7 +145,7 @@ std::string TModbusServer::Start(const std::string& addressIn, uint16_t port) {
     modbus_set_indication_timeout(FCtx, 0, kByteTimeoutUs);
     modbus_set_response_timeout(FCtx, 0, 1000);
     errno = 0;
-    FListen = modbus_tcp_pi_listen(FCtx, 16);
+    FListen = modbus_tcp_pi_listen(FCtx, MaxClients);
     if (FListen < 0) {
         const int err = errno ? errno : EADDRNOTAVAIL;
         modbus_free(FCtx);
@@ -237,8 +237,9 @@ void TModbusServer::Run() {
                 clients.erase(clients.begin() + long(i));
             }
         }
-        if (fds[1].revents & POLLIN) {
+        for (bool more = fds[1].revents & POLLIN; more;) {
             const int fd = accept4(FListen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            more = fd >= 0;
             if (fd >= 0) {
                 if (int(clients.size()) >= MaxClients) {
                     close(fd);

@@ -234,6 +234,14 @@ TEST(ModbusService, BrokenAndSilentClientsDoNotStopTheOthers) {
     EXPECT_TRUE(ClosedByServer(garbage, 2000ms));
     close(garbage);
 
+    // Half a frame, then nothing: dropped once the rest is overdue.
+    const int dribbler = RawConnect(r.Port);
+    ASSERT_GE(dribbler, 0);
+    const uint8_t half[] = {0, 1, 0, 0, 0};
+    ASSERT_EQ(send(dribbler, half, sizeof half, MSG_NOSIGNAL), ssize_t(sizeof half));
+    EXPECT_TRUE(ClosedByServer(dribbler, 2000ms));
+    close(dribbler);
+
     // A client that sends requests but never reads the replies is dropped once they pile up.
     const int deaf = RawConnect(r.Port, 4096);
     ASSERT_GE(deaf, 0);
@@ -262,6 +270,29 @@ TEST(ModbusService, BrokenAndSilentClientsDoNotStopTheOthers) {
     close(deaf);
     close(silent);
     EXPECT_LE(r.Service->Server().Clients(), 2);
+}
+
+TEST(ModbusService, ConnectionsBeyondTheLimitAreClosed) {
+    Rig r;
+    ASSERT_TRUE(r.Start()) << r.M.Error;
+    std::vector<int> held;
+    for (int i = 0; i < TModbusServer::MaxClients; ++i)
+        held.push_back(RawConnect(r.Port));
+    for (int i = 0; i < 200 && r.Service->Server().Clients() < TModbusServer::MaxClients; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(r.Service->Server().Clients(), TModbusServer::MaxClients);
+    const int extra = RawConnect(r.Port);
+    EXPECT_TRUE(ClosedByServer(extra, 2000ms));
+    close(extra);
+    close(held.back()); // a place comes free
+    held.pop_back();
+    for (int i = 0; i < 200 && r.Service->Server().Clients() == TModbusServer::MaxClients; ++i)
+        std::this_thread::sleep_for(10ms);
+    Client c(r.Port);
+    ASSERT_TRUE(c.Connected());
+    EXPECT_EQ(c.Register(kCOUNT), 0);
+    for (int fd : held)
+        close(fd);
 }
 
 TEST(ModbusService, TenClientsLoseNothingAndTheCycleKeepsItsPace) {
