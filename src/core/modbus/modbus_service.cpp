@@ -29,7 +29,9 @@ void TModbusService::Stop() {
     }
 }
 
-void TModbusService::Exchange() {
+bool TModbusService::Exchange() {
+    if (FSoftAG.Data->Cycle != DATAREAD)
+        return false;
     const int n = FMailbox.Take(FTaken->data());
     for (int i = 0; i < n; ++i) {
         const TModbusWrite& w = (*FTaken)[size_t(i)];
@@ -37,6 +39,7 @@ void TModbusService::Exchange() {
         FSoftAG.SetMemory_IQBuf(w.Byte, uint8_t((old & ~w.Mask) | (w.Value & w.Mask)));
     }
     Publish();
+    return true;
 }
 
 void TModbusService::Publish() {
@@ -47,7 +50,7 @@ void TModbusService::Publish() {
 }
 
 void TModbusService::NotifyStep(TCycle WasCycle) {
-    if (WasCycle == DATAWRITE && FSoftAG.Data->Cycle == DATAREAD)
+    if (WasCycle == DATAWRITE)
         Exchange();
 }
 

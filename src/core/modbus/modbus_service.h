@@ -1,6 +1,6 @@
 // The Modbus server coupled to the soft PLC. Between two cycles (at the end of each cycle, and
-// whenever the host calls Exchange before starting one) the soft PLC's thread applies the writes
-// clients queued, as outside writes like those of the plant models (so forcing still wins), and
+// whenever the host calls Exchange while no cycle is under way) the soft PLC's thread applies
+// the writes clients queued, as outside writes like those of the plant models (so forcing still wins), and
 // publishes the image the clients read. Registered as a connector only while the server runs.
 #pragma once
 
@@ -28,9 +28,11 @@ public:
     bool Running() const { return FServer.Running(); }
     const TModbusServer& Server() const { return FServer; }
 
-    // Applies the queued client writes, then publishes the image. Call it only between cycles,
-    // on the soft PLC's thread. Allocates nothing.
-    void Exchange();
+    // Between cycles (no cycle begun and unfinished): applies the queued client writes, then
+    // publishes the image, and returns true. Inside a cycle (halted in step mode) does nothing.
+    // Hosts call it before each cycle, and while the soft PLC is stopped on a timer of their
+    // own; the end of every cycle calls it too. Soft PLC thread only; allocates nothing.
+    bool Exchange();
 
 private:
     void Publish();

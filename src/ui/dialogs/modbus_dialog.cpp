@@ -104,6 +104,11 @@ TModbusDialog::TModbusDialog(TSoftAG& softAG, QWidget* parent) : QDialog(parent)
     layout->addWidget(buttons);
 
     setMinimumWidth(420);
+    // Cycles exchange at their ends; while the soft PLC is stopped or halted between cycles this
+    // timer does it, so clients drive the inputs as the plant models can.
+    FExchangeTimer = new QTimer(this);
+    FExchangeTimer->setInterval(20);
+    connect(FExchangeTimer, &QTimer::timeout, this, [this] { FService.Exchange(); });
     FStatusTimer = new QTimer(this);
     FStatusTimer->setInterval(1000);
     connect(FStatusTimer, &QTimer::timeout, this, &TModbusDialog::ShowStatus);
@@ -132,6 +137,10 @@ void TModbusDialog::SetServerOn(bool on) {
     } else {
         FService.Stop();
     }
+    if (FService.Running())
+        FExchangeTimer->start();
+    else
+        FExchangeTimer->stop();
     ShowStatus();
 }
 

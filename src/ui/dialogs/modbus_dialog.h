@@ -46,6 +46,7 @@ private:
     QCheckBox* FcbServerOn = nullptr;
     QLabel* FStatus = nullptr;
     QTimer* FStatusTimer = nullptr;
+    QTimer* FExchangeTimer = nullptr; // while the server runs: clients' writes outside cycles
     QString FError;
     QPointer<TStatisticsForm> FStatistics;
 };

@@ -165,6 +165,20 @@ TEST(ModbusService, WritesDriveTheInputsBetweenCycles) {
     r.M.RunCycle();
     EXPECT_EQ(c.Coil(kLAMP), 0);
 
+    // Halted inside a cycle, nothing is applied until that cycle has ended.
+    ASSERT_EQ(modbus_write_bit(*c, kSW, 1), 1);
+    r.M.AG.SetMode(MM_STEP);
+    r.M.AG.Clock(); // the input phase: the cycle has begun
+    EXPECT_FALSE(r.Service->Exchange());
+    EXPECT_EQ(r.M.AG.Data->IBuf[0], 0);
+    r.M.AG.Cycle(); // to its end, which applies the write
+    EXPECT_EQ(r.M.AG.Data->IBuf[0], 1);
+    EXPECT_EQ(c.Coil(kLAMP), 0); // the program has not seen it yet
+    r.M.AG.SetMode(MM_RUN);
+    r.Cycle();
+    EXPECT_EQ(c.Coil(kLAMP), 1);
+    ASSERT_EQ(modbus_write_bit(*c, kSW, 0), 1);
+
     // Single bits of a byte written by different requests between two cycles all arrive.
     ASSERT_EQ(modbus_write_bit(*c, kSW + 3, 1), 1);
     ASSERT_EQ(modbus_write_bit(*c, kSW + 5, 1), 1);

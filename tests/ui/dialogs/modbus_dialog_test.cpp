@@ -102,6 +102,9 @@ private slots:
         modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
         modbus_set_response_timeout(ctx, 2, 0);
         QCOMPARE(modbus_connect(ctx), 0);
+        // While the program is stopped, writes reach the inputs as a plant model's would.
+        QCOMPARE(modbus_write_bit(ctx, 1003, 1), 1); // %IX0.3
+        QTRY_COMPARE_WITH_TIMEOUT(ide.PLC().Data->IBuf[0], uint8_t(0x08), 2000);
         ide.Main->findChild<QToolButton*>(QStringLiteral("ToolProgStart"))->click(); // Run
         QCOMPARE(ide.PLC().FMode, MM_RUN);
         QCOMPARE(modbus_write_bit(ctx, 1000, 1), 1); // START
