@@ -134,6 +134,7 @@ private slots:
 
     void aBusyPortIsReportedAndLeavesTheServerOff() {
         TIde ide({scratch.Write(QStringLiteral("main.il"), PROGRAM)});
+        const size_t connectors = ide.PLC().ConnectorCount();
         TModbusService other(ide.PLC());
         QCOMPARE(other.Start("127.0.0.1", 0), std::string());
         const int port = other.Server().Port();
@@ -148,6 +149,10 @@ private slots:
                      .arg(port));
         QCOMPARE(ui::ShowModbusDialog(*ide.Main), dialog); // one dialog per main window
         other.Stop();
+        dialog->cbServerOn()->click(); // the port is free now
+        QVERIFY(dialog->Service().Running());
+        QCOMPARE(ide.PLC().ConnectorCount(), connectors + 1);
+        // The IDE closes with the server running: it stops and leaves the soft PLC first.
     }
 };
 
