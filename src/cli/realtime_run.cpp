@@ -54,6 +54,15 @@ bool TRealtimeRun::Start(std::string& error) {
     if (!FOptions.Active())
         return true;
     FSoftAG.SetTickSource(SystemTickSource());
+    // Ctrl+C is caught before the server announces itself, so a script that waits for that line
+    // can interrupt the run at once.
+    gInterrupted = 0;
+    struct sigaction sa {};
+    sa.sa_handler = OnInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0; // no restart: a sleep ends at once
+    sigaction(SIGINT, &sa, &FOldInt);
+    FStarted = true;
     if (FOptions.Modbus) {
         FModbus = std::make_unique<TModbusService>(FSoftAG);
         error = FModbus->Start(FOptions.Address, FOptions.Port);
@@ -65,13 +74,6 @@ bool TRealtimeRun::Start(std::string& error) {
                      s.Address().c_str(), v6 ? "]" : "", unsigned(s.Port()));
         std::fflush(stderr);
     }
-    gInterrupted = 0;
-    struct sigaction sa {};
-    sa.sa_handler = OnInterrupt;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0; // no restart: a sleep ends at once
-    sigaction(SIGINT, &sa, &FOldInt);
-    FStarted = true;
     clock_gettime(CLOCK_MONOTONIC, &FDue);
     return true;
 }

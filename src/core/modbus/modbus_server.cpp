@@ -10,6 +10,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -168,7 +170,13 @@ std::string TModbusServer::Start(const std::string& addressIn, uint16_t port) {
         Stop();
         return "cannot listen on " + where + ": " + std::strerror(err);
     }
+    // The thread takes no signals: Ctrl+C and the like go to the program's own threads, which
+    // are the ones waiting for them.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
     FThread = std::thread([this] { Run(); });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return {};
 }
 
