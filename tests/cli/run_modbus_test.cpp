@@ -136,6 +136,17 @@ TEST(CliRunModbus, ClientDrivesTheRunAndCtrlCEndsIt) {
     EXPECT_EQ(cli.Out(), "%QX0.1 = 1\nLevelCopy = 777\n");
 }
 
+TEST(CliRunModbus, CtrlCEndsALongTickAtOnce) {
+    Child cli({"--modbus", "127.0.0.1:0", "--tick", "60000", "--print", "Count", kFix + "plant.il"});
+    ASSERT_TRUE(cli.Started());
+    ASSERT_NE(cli.ErrLine(5000ms), "");
+    std::this_thread::sleep_for(200ms); // cycle 1 runs at once, cycle 2 would in a minute
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(cli.Stop(SIGINT, 5000ms), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s); // not after the minute's tick
+    EXPECT_EQ(cli.Out(), "Count = 1\n");
+}
+
 TEST(CliRunModbus, RealtimeRunsTheGivenCyclesOnTheSystemClock) {
     const auto t0 = std::chrono::steady_clock::now();
     auto r = RunProcess(KORVO_CLI, {"run", "--realtime", "--cycles", "6", "--tick", "20", "--set", "%IX0.0=1",
