@@ -1,0 +1,6 @@
+// Expected: Keyword not supported
+PROGRAM Demo
+VAR_GLOBAL
+    a : INT
+END_VAR
+END_PROGRAM

@@ -1,0 +1,4 @@
+// Expected: PROGRAM, FUNCTION or FUNCTION_BLOCK expected
+VAR
+    a : INT
+END_VAR

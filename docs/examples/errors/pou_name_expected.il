@@ -1,0 +1,3 @@
+// Expected: POU-name expected
+PROGRAM
+END_PROGRAM

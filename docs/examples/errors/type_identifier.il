@@ -1,0 +1,3 @@
+// Expected: Type identifier expected
+FUNCTION Twice :
+END_FUNCTION

@@ -1,0 +1,7 @@
+// Expected: Unexpected end of file
+PROGRAM Demo
+VAR
+    a : INT
+END_VAR
+    LD 1
+    ST a

@@ -1,0 +1,6 @@
+// Expected: Unknown type identifier
+PROGRAM Demo
+VAR
+    a : INTEGER
+END_VAR
+END_PROGRAM

@@ -1,0 +1,11 @@
+FUNCTION Twice : INT
+VAR_INPUT
+    x : INT
+END_VAR
+VAR_OUTPUT
+    y : INT
+END_VAR
+    LD x
+    MUL 2
+    ST Twice
+END_FUNCTION
