@@ -93,6 +93,12 @@ TEST(DocsExamples, OutputsShownInTheManual) {
          "cycle 3: clock.Q=1 clock.CDT=t#7h59m59s990ms working=0\n"
          "cycle 4: clock.Q=1 clock.CDT=t#8h working=1\n"
          "cycle 5: clock.Q=0 clock.CDT=t#7h59m59s980ms working=0\n"},
+        {{"run", "--cycles", "60", "--vis", Example("cart/cart.sdf"), "--click", "START@3", "--print",
+          "at_right", "--print", "go_left", Example("cart/cart.plp")},
+         "at_right = 1\ngo_left = 0\n"},
+        {{"run", "--cycles", "320", "--vis", Example("cart/cart.sdf"), "--click", "START@3", "--print",
+          "at_left", "--print", "trips", Example("cart/cart.plp")},
+         "at_left = 1\ntrips = 1\n"},
     };
     for (const Case& c : cases) {
         auto r = Cli(c.args);
