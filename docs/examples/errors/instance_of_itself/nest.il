@@ -1,0 +1,6 @@
+FUNCTION_BLOCK Nest
+VAR
+    inner : Nest
+END_VAR
+    CAL inner
+END_FUNCTION_BLOCK
