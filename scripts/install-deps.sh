@@ -9,6 +9,7 @@ packages=(
   libqscintilla2-qt6-dev
   libsimpleini-dev libstb-dev
   libmodbus-dev
+  libtomlplusplus-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick
   clang libclang-rt-14-dev

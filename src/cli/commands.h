@@ -1,5 +1,6 @@
 // The sub-commands of korvo-cli. Each takes the arguments after its name and returns the
-// process exit code: 0 success, 1 compile error, 2 runtime error, 3 usage or file error.
+// process exit code: 0 success, 1 compile error, 2 runtime error, 3 usage or file error
+// (test: 4 when a test failed).
 #pragma once
 
 #include <string>
@@ -10,5 +11,6 @@ namespace korvo::cli {
 int CheckCommand(const std::vector<std::string>& args);
 int DumpCommand(const std::vector<std::string>& args);
 int RunCommand(const std::vector<std::string>& args);
+int TestCommand(const std::vector<std::string>& args);
 
 } // namespace korvo::cli

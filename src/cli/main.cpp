@@ -17,6 +17,7 @@ const char* const kUsage = "usage: korvo-cli COMMAND [OPTIONS] SOURCES...\n"
                            "  check   compile; print the first error and exit 1 if there is one\n"
                            "  dump    compile and list the bytecode and variables of every compiled POU\n"
                            "  run     compile and run on the soft PLC\n"
+                           "  test    run the tests of scenario files (test --help: their options)\n"
                            "\n"
                            "options:\n"
                            "  --stdlib FILE   standard function block library (default: standard.il next to\n"
@@ -24,7 +25,8 @@ const char* const kUsage = "usage: korvo-cli COMMAND [OPTIONS] SOURCES...\n"
                            "  --help          this text (run --help: the options of run)\n"
                            "  --version       program version\n"
                            "\n"
-                           "exit codes: 0 success, 1 compile error, 2 runtime error, 3 usage or file error\n";
+                           "exit codes: 0 success, 1 compile error, 2 runtime error, 3 usage or file error,\n"
+                           "            4 a test failed (test)\n";
 
 } // namespace
 
@@ -44,7 +46,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     for (const std::string& a : args)
-        if (a == "--help" && command != "run") {
+        if (a == "--help" && command != "run" && command != "test") {
             std::fputs(kUsage, stdout);
             return 0;
         }
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
         return korvo::cli::DumpCommand(args);
     if (command == "run")
         return korvo::cli::RunCommand(args);
+    if (command == "test")
+        return korvo::cli::TestCommand(args);
     std::fprintf(stderr, "korvo-cli: unknown command '%s'\n%s", command.c_str(), kUsage);
     return 3;
 }
