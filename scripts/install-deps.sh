@@ -10,7 +10,7 @@ packages=(
   libsimpleini-dev libstb-dev
   libmodbus-dev
   libtomlplusplus-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils
   xvfb xauth x11-utils imagemagick
   clang libclang-rt-14-dev
   locales

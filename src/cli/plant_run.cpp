@@ -1,7 +1,6 @@
 #include "plant_run.h"
 
 #include <cstdio>
-#include <filesystem>
 
 namespace korvo::cli {
 
@@ -23,15 +22,10 @@ std::string TVisRunOptions::Check() const {
 bool TVisRun::Open(const TVisRunOptions& Options, std::string& Error) {
     if (Options.File.empty())
         return true;
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    std::string dir = fs::absolute(fs::path(Options.File), ec).parent_path().string();
-    if (!fs::is_regular_file(fs::path(dir) / "pictures.inf", ec))
-        dir = FindVisDataDir();
     TPictureLoadHooks hooks;
     hooks.LogErr = [](const std::string& s) { std::fprintf(stderr, "%s\n", s.c_str()); };
     hooks.ShowError = [](const std::string& s, int) { std::fprintf(stderr, "%s\n", s.c_str()); };
-    PictureLibrary().Load(dir, hooks);
+    LoadPicturesForVis(Options.File, hooks);
 
     FVis = std::make_unique<THeadlessVis>(FSoftAG);
     FVis->OnMessage = [](const std::string& s) {

@@ -19,14 +19,29 @@ std::string Escape(const std::string& s, bool attribute) {
     for (char ch : s) {
         const unsigned char c = static_cast<unsigned char>(ch);
         switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += attribute ? "&quot;" : "\""; break;
-        case '\n': out += attribute ? "&#10;" : "\n"; break;
-        case '\t': out += attribute ? "&#9;" : "\t"; break;
-        case '\r': out += "&#13;"; break;
-        default: out += c < 0x20 ? '?' : ch;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += attribute ? "&quot;" : "\"";
+            break;
+        case '\n':
+            out += attribute ? "&#10;" : "\n";
+            break;
+        case '\t':
+            out += attribute ? "&#9;" : "\t";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
+        default:
+            out += c < 0x20 ? '?' : ch;
         }
     }
     return out;
@@ -42,7 +57,8 @@ std::string Time(double seconds) {
 std::string ClassName(const std::string& file) {
     std::string name = std::filesystem::path(file).filename().string();
     for (const char* ext : {".toml", ".test"})
-        if (name.size() > std::strlen(ext) && name.compare(name.size() - std::strlen(ext), std::string::npos, ext) == 0)
+        if (name.size() > std::strlen(ext) &&
+            name.compare(name.size() - std::strlen(ext), std::string::npos, ext) == 0)
             name.erase(name.size() - std::strlen(ext));
     return name;
 }
@@ -82,23 +98,24 @@ std::string JUnitXml(const std::vector<TJUnitSuite>& suites) {
                                : r.Outcome == TScenarioResult::TOutcome::RuntimeError ? "runtime error"
                                                                                       : "check failed";
             (error ? e : f) += 1;
-            cases += ">\n      <" + std::string(tag) + " message=\"" + Escape(r.Message, true) + "\" type=\"" + type +
-                     "\">" + Escape(r.History, false) + "</" + tag + ">\n    </testcase>\n";
+            cases += ">\n      <" + std::string(tag) + " message=\"" + Escape(r.Message, true) +
+                     "\" type=\"" + type + "\">" + Escape(r.History, false) + "</" + tag +
+                     ">\n    </testcase>\n";
         }
         tests += s.Results.size();
         failures += f;
         errors += e;
         total += time;
-        body += "  <testsuite name=\"" + Escape(s.Name, true) + "\" tests=\"" + std::to_string(s.Results.size()) +
-                "\" failures=\"" + std::to_string(f) + "\" errors=\"" + std::to_string(e) +
-                "\" skipped=\"0\" time=\"" + Time(time) + "\" timestamp=\"" + Escape(s.Timestamp, true) +
-                "\" hostname=\"localhost\" id=\"" + std::to_string(i) + "\" package=\"" +
-                Escape(ClassName(s.Name), true) + "\">\n    <properties/>\n" + cases +
+        body += "  <testsuite name=\"" + Escape(s.Name, true) + "\" tests=\"" +
+                std::to_string(s.Results.size()) + "\" failures=\"" + std::to_string(f) + "\" errors=\"" +
+                std::to_string(e) + "\" skipped=\"0\" time=\"" + Time(time) + "\" timestamp=\"" +
+                Escape(s.Timestamp, true) + "\" hostname=\"localhost\" id=\"" + std::to_string(i) +
+                "\" package=\"" + Escape(ClassName(s.Name), true) + "\">\n    <properties/>\n" + cases +
                 "    <system-out/>\n    <system-err/>\n  </testsuite>\n";
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites tests=\"" + std::to_string(tests) +
-           "\" failures=\"" + std::to_string(failures) + "\" errors=\"" + std::to_string(errors) + "\" time=\"" +
-           Time(total) + "\">\n" + body + "</testsuites>\n";
+           "\" failures=\"" + std::to_string(failures) + "\" errors=\"" + std::to_string(errors) +
+           "\" time=\"" + Time(total) + "\">\n" + body + "</testsuites>\n";
 }
 
 bool WriteJUnitReport(const std::string& path, const std::vector<TJUnitSuite>& suites, std::string& error) {

@@ -38,11 +38,11 @@ struct TScenarioAssign {
 struct TScenarioStep {
     TScenarioPos Pos;
     bool Within = false;
-    bool ByCycle = false;    // "cycle = K" instead of "at"
-    uint64_t AtUs = 0;       // at: time in microseconds
-    uint64_t Cycle = 0;      // cycle = K (from 1)
-    uint64_t FromUs = 0;     // within: window start
-    uint64_t ToUs = 0;       // within: window end
+    bool ByCycle = false; // "cycle = K" instead of "at"
+    uint64_t AtUs = 0;    // at: time in microseconds
+    uint64_t Cycle = 0;   // cycle = K (from 1)
+    uint64_t FromUs = 0;  // within: window start
+    uint64_t ToUs = 0;    // within: window end
     std::vector<TScenarioAssign> Set, Expect, Force;
     std::vector<std::string> Release;
     std::vector<std::string> Click;
@@ -62,7 +62,7 @@ struct TScenarioFile {
     std::string Project;              // resolved against the file's folder; empty when Sources
     std::vector<std::string> Sources; // resolved against the file's folder
     uint32_t TickMs = 10;
-    std::string Plant;                // as written; empty: none
+    std::string Plant; // as written; empty: none
     std::vector<TScenarioTest> Tests;
 };
 

@@ -44,13 +44,20 @@ std::vector<std::pair<const toml::key*, const toml::node*>> Ordered(const toml::
 
 const char* KindName(const toml::node& n) {
     switch (n.type()) {
-    case toml::node_type::table: return "a table";
-    case toml::node_type::array: return "an array";
-    case toml::node_type::string: return "a string";
-    case toml::node_type::integer: return "an integer";
-    case toml::node_type::floating_point: return "a float";
-    case toml::node_type::boolean: return "a boolean";
-    default: return "a date or time";
+    case toml::node_type::table:
+        return "a table";
+    case toml::node_type::array:
+        return "an array";
+    case toml::node_type::string:
+        return "a string";
+    case toml::node_type::integer:
+        return "an integer";
+    case toml::node_type::floating_point:
+        return "a float";
+    case toml::node_type::boolean:
+        return "a boolean";
+    default:
+        return "a date or time";
     }
 }
 
@@ -109,7 +116,8 @@ TScenarioValue ValueOf(const toml::node& n, const std::string& name) {
         if (v.Literal.empty())
             Fail(n.source(), "the value of '" + name + "' is an empty string");
     } else {
-        Fail(n.source(), "the value of '" + name + "' must be a boolean, a number or a string with an IL literal, not " +
+        Fail(n.source(), "the value of '" + name +
+                             "' must be a boolean, a number or a string with an IL literal, not " +
                              KindName(n));
     }
     return v;
@@ -201,7 +209,8 @@ TScenarioStep StepOf(const toml::node& n) {
         if (s.Expect.empty())
             Fail(n.source(), "a 'within' step needs 'expect'");
         if (!s.Set.empty() || !s.Force.empty() || !s.Release.empty() || !s.Click.empty())
-            Fail(n.source(), "a 'within' step only checks: set, click, force and release need 'at' or 'cycle'");
+            Fail(n.source(),
+                 "a 'within' step only checks: set, click, force and release need 'at' or 'cycle'");
     }
     return s;
 }
@@ -375,7 +384,8 @@ bool ParseScenarioTime(std::string_view text, uint64_t& us, std::string& reason)
     else if (unit == "h")
         scale = 3600000000ull;
     if (!digits || scale == 0) {
-        reason = "'" + std::string(text) + "' is no time (write e.g. \"500ms\", \"1.5s\", \"2min\" or \"T#2s\")";
+        reason =
+            "'" + std::string(text) + "' is no time (write e.g. \"500ms\", \"1.5s\", \"2min\" or \"T#2s\")";
         return false;
     }
     if (whole > kMaxUs / scale + 1) {
@@ -392,7 +402,8 @@ bool ParseScenarioTime(std::string_view text, uint64_t& us, std::string& reason)
     return true;
 }
 
-bool ParseScenario(std::string_view text, const std::string& path, TScenarioFile& file, TScenarioError& error) {
+bool ParseScenario(std::string_view text, const std::string& path, TScenarioFile& file,
+                   TScenarioError& error) {
     file = TScenarioFile{};
     file.Path = path;
     error = TScenarioError{};

@@ -12,7 +12,8 @@ namespace korvo {
 
 // Parses the text of the file Path (Path names it in errors and anchors relative paths).
 // False with Error on the first problem.
-bool ParseScenario(std::string_view Text, const std::string& Path, TScenarioFile& File, TScenarioError& Error);
+bool ParseScenario(std::string_view Text, const std::string& Path, TScenarioFile& File,
+                   TScenarioError& Error);
 // Reads and parses a file; a file that cannot be read is an error without a line.
 bool LoadScenarioFile(const std::string& Path, TScenarioFile& File, TScenarioError& Error);
 

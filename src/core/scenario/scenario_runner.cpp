@@ -203,7 +203,8 @@ struct TScenarioRunner::TBoundTest {
                 throw wrong("write a duration such as \"T#5s\" or \"5s\"");
             value = v.Int;
         } else if (v.Kind == K::Real) {
-            throw wrong("expected " + std::string(ti == DT_BOOL ? "a boolean" : "an integer") + ", not a float");
+            throw wrong("expected " + std::string(ti == DT_BOOL ? "a boolean" : "an integer") +
+                        ", not a float");
         } else if (ti == DT_TIME && v.Literal.find('#') == std::string::npos) {
             uint64_t us = 0;
             std::string reason;
@@ -315,16 +316,11 @@ bool TScenarioRunner::Bind(const TScenarioFile& file, const TProjectDesc& projec
             error.Reason = "plant '" + file.Plant + "' not found next to the file nor in the data folder";
             return false;
         }
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        std::string dir = fs::absolute(fs::path(FPlant), ec).parent_path().string();
-        if (!fs::is_regular_file(fs::path(dir) / "pictures.inf", ec))
-            dir = FindVisDataDir();
-        std::vector<std::string> pictureErrors;
-        TPictureLoadHooks hooks;
-        hooks.LogErr = [&](const std::string& s) { pictureErrors.push_back(s); };
-        hooks.ShowError = [&](const std::string& s, int) { pictureErrors.push_back(s); };
-        PictureLibrary().Load(dir, hooks);
+        // A picture that cannot be loaded shows as missing; the plant's logic still runs.
+        TPictureLoadHooks quiet;
+        quiet.LogErr = [](const std::string&) {};
+        quiet.ShowError = [](const std::string&, int) {};
+        LoadPicturesForVis(FPlant, quiet);
         vis = std::make_unique<THeadlessVis>(probe);
         if (!vis->Open(FPlant)) {
             error.Reason = "plant '" + file.Plant + "' not opened";
@@ -366,7 +362,8 @@ bool TScenarioRunner::Bind(const TScenarioFile& file, const TProjectDesc& projec
                     const TBoundValue v = b->Bind(project, a);
                     const TBoundName& n = b->Names[v.Name];
                     if (IsReal(n.Type))
-                        throw TBindFailure{a.Pos, "'" + a.Name + "' is " + TypeName(n.Type) + ", which cannot be forced"};
+                        throw TBindFailure{a.Pos, "'" + a.Name + "' is " + TypeName(n.Type) +
+                                                      ", which cannot be forced"};
                     force.push_back(TBoundForce{TForceTarget{n.Adr, n.Bit, n.Type}, v.Value.S64});
                 }
                 for (const auto& name : s.Release) {
@@ -416,7 +413,8 @@ TScenarioResult TScenarioRunner::Run(size_t index) const {
     return Run(index, ag, clock);
 }
 
-TScenarioResult TScenarioRunner::Run(size_t index, TSoftAG& ag, TVirtualTickSource& clock, uint64_t stopAfter) const {
+TScenarioResult TScenarioRunner::Run(size_t index, TSoftAG& ag, TVirtualTickSource& clock,
+                                     uint64_t stopAfter) const {
     const TBoundTest& t = *FTests.at(index);
     const auto started = std::chrono::steady_clock::now();
     TScenarioResult r;
@@ -441,7 +439,9 @@ TScenarioResult TScenarioRunner::Run(size_t index, TSoftAG& ag, TVirtualTickSour
         return n.Outside ? ag.GetMemory_IQBuf64(n.Adr) : ag.GetMemory64(n.Adr);
     };
     auto holds = [&](const TBoundValue& v) { return Holds(names[v.Name], read(names[v.Name]), v.Value); };
-    auto actual = [&](const TBoundValue& v) { return names[v.Name].Name + " = " + FormatValue(names[v.Name], read(names[v.Name])); };
+    auto actual = [&](const TBoundValue& v) {
+        return names[v.Name].Name + " = " + FormatValue(names[v.Name], read(names[v.Name]));
+    };
     auto mismatch = [&](const std::vector<TBoundValue>& values) {
         std::string s;
         for (const TBoundValue& v : values)
@@ -487,12 +487,14 @@ TScenarioResult TScenarioRunner::Run(size_t index, TSoftAG& ag, TVirtualTickSour
 
     uint64_t k = 1;
     for (; k <= cycles && r.Passed(); ++k) {
-        const TCycleEvents* ev = next < t.Events.size() && t.Events[next].Cycle == k ? &t.Events[next++] : nullptr;
+        const TCycleEvents* ev =
+            next < t.Events.size() && t.Events[next].Cycle == k ? &t.Events[next++] : nullptr;
         if (ev) {
             for (const TForceTarget& f : ev->Release)
                 ag.ReleaseForce(f.Adr, f.Bit, f.DataType);
             for (const TBoundForce& f : ev->Force)
-                if (std::string e = ag.Force(f.Target.Adr, f.Target.Bit, f.Target.DataType, f.Value); !e.empty())
+                if (std::string e = ag.Force(f.Target.Adr, f.Target.Bit, f.Target.DataType, f.Value);
+                    !e.empty())
                     fail(k, when(k) + ": " + e);
             for (const TBoundValue& v : ev->Set)
                 write(v);
@@ -511,8 +513,8 @@ TScenarioResult TScenarioRunner::Run(size_t index, TSoftAG& ag, TVirtualTickSour
                 if (pou.Compiled)
                     where = " in " + pou.POUName;
                 else
-                    where = " in file " + std::filesystem::path(pou.FileName).filename().string() + " in line " +
-                            std::to_string(e.Line + 1);
+                    where = " in file " + std::filesystem::path(pou.FileName).filename().string() +
+                            " in line " + std::to_string(e.Line + 1);
             }
             fail(k, "runtime error " + when(k) + ": " + e.Message + where);
             r.Outcome = TScenarioResult::TOutcome::RuntimeError;

@@ -60,7 +60,8 @@ public:
     // everything is reset first (the plant too); the clock goes on from where it stands. With
     // StopAfter > 0 the run ends after that cycle (a replay up to a failure); the soft PLC is
     // then left in run mode with that cycle's state. Breakpoints are ignored while it runs.
-    TScenarioResult Run(size_t Index, TSoftAG& SoftAG, TVirtualTickSource& Clock, uint64_t StopAfter = 0) const;
+    TScenarioResult Run(size_t Index, TSoftAG& SoftAG, TVirtualTickSource& Clock,
+                        uint64_t StopAfter = 0) const;
     // Runs one test on a fresh soft PLC and clock of its own.
     TScenarioResult Run(size_t Index) const;
 

@@ -202,4 +202,13 @@ bool SaveVisImageBMP(const TVisImage& Image, const std::string& FileName) {
     return true;
 }
 
+void LoadPicturesForVis(const std::string& FileName, const TPictureLoadHooks& Hooks) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string dir = fs::absolute(fs::path(FileName), ec).parent_path().string();
+    if (!fs::is_regular_file(fs::path(dir) / "pictures.inf", ec))
+        dir = FindVisDataDir();
+    PictureLibrary().Load(dir, Hooks);
+}
+
 } // namespace korvo

@@ -93,6 +93,10 @@ private:
     std::vector<std::pair<std::string, uint64_t>> FClicks;
 };
 
+// Loads the picture catalogue a visualization file without a window uses: the file's folder
+// when it holds pictures.inf, else the installation's DATA.
+void LoadPicturesForVis(const std::string& FileName, const TPictureLoadHooks& Hooks);
+
 // "OBJECT@K": object name and cycle number (decimal, from 0). False when malformed.
 bool ParseVisClick(const std::string& Spec, std::string& Object, uint64_t& Cycle);
 

@@ -102,7 +102,8 @@ TEST(ScenarioParser, ReadsEveryKeyInFileOrder) {
 }
 
 TEST(ScenarioParser, SourcesAndDefaults) {
-    const TScenarioFile f = Parse("sources = [\"main.il\", \"/abs/blink.il\"]\n[[test]]\nname = \"t\"\n", "dir/s.toml");
+    const TScenarioFile f =
+        Parse("sources = [\"main.il\", \"/abs/blink.il\"]\n[[test]]\nname = \"t\"\n", "dir/s.toml");
     EXPECT_EQ(f.Sources, (std::vector<std::string>{"dir/main.il", "/abs/blink.il"}));
     EXPECT_EQ(f.TickMs, 10u);
     EXPECT_EQ(f.Plant, "");
@@ -128,9 +129,9 @@ TEST(ScenarioParser, Times) {
         const char* text;
         uint64_t us;
     } good[] = {
-        {"0s", 0},           {"500ms", 500000},       {"1.5s", 1500000},     {"0.6s", 600000},
-        {"2min", 120000000}, {"1h", 3600000000ull},   {"0.25ms", 250},       {"T#1s500ms", 1500000},
-        {"t#2m", 120000000}, {"TIME#10ms", 10000},    {"100h", 360000000000ull},
+        {"0s", 0},           {"500ms", 500000},     {"1.5s", 1500000},         {"0.6s", 600000},
+        {"2min", 120000000}, {"1h", 3600000000ull}, {"0.25ms", 250},           {"T#1s500ms", 1500000},
+        {"t#2m", 120000000}, {"TIME#10ms", 10000},  {"100h", 360000000000ull},
     };
     for (const auto& c : good) {
         uint64_t us = 1;
@@ -165,20 +166,26 @@ TEST(ScenarioParser, BadFilesGiveLineColumnAndReason) {
         {"[[test]]\nname = \"t\"\n[[test]]\nname = \"t\"\n", 3, 1, "a second test named 't'"},
         {"[[test]]\nname = \"t\"\nexpect = { A = 1 }\n", 3, 1, "unknown key 'expect' in a test"},
         {"[[test]]\nname = \"t\"\nduration = \"soon\"\n", 3, 12, "'soon' is no time"},
-        {"[[test]]\nname = \"t\"\nsteps = [ { expect = { A = 1 } } ]\n", 3, 11, "needs 'at', 'cycle' or 'within'"},
+        {"[[test]]\nname = \"t\"\nsteps = [ { expect = { A = 1 } } ]\n", 3, 11,
+         "needs 'at', 'cycle' or 'within'"},
         {"[[test]]\nname = \"t\"\nsteps = [ { at = \"1s\", cycle = 3 } ]\n", 3, 11, "only one of"},
         {"[[test]]\nname = \"t\"\nsteps = [ { cycle = 0 } ]\n", 3, 21, "counts from 1"},
-        {"[[test]]\nname = \"t\"\nsteps = [ { at = \"1s\", expct = { A = 1 } } ]\n", 3, 24, "unknown key 'expct' in a step"},
+        {"[[test]]\nname = \"t\"\nsteps = [ { at = \"1s\", expct = { A = 1 } } ]\n", 3, 24,
+         "unknown key 'expct' in a step"},
         {"[[test]]\nname = \"t\"\nsteps = [ { at = 5 } ]\n", 3, 18, "'at' must be a time"},
-        {"[[test]]\nname = \"t\"\nsteps = [ { within = [\"1s\"], expect = { A = 1 } } ]\n", 3, 22, "two times"},
+        {"[[test]]\nname = \"t\"\nsteps = [ { within = [\"1s\"], expect = { A = 1 } } ]\n", 3, 22,
+         "two times"},
         {"[[test]]\nname = \"t\"\nsteps = [ { within = [\"2s\", \"1s\"], expect = { A = 1 } } ]\n", 3, 22,
          "ends before it starts"},
         {"[[test]]\nname = \"t\"\nsteps = [ { within = [\"1s\", \"2s\"] } ]\n", 3, 11, "needs 'expect'"},
-        {"[[test]]\nname = \"t\"\nsteps = [ { within = [\"1s\", \"2s\"], expect = { A = 1 }, set = { B = 1 } } ]\n",
+        {"[[test]]\nname = \"t\"\nsteps = [ { within = [\"1s\", \"2s\"], expect = { A = 1 }, set = { B = 1 } "
+         "} ]\n",
          3, 11, "only checks"},
         {"[[test]]\nname = \"t\"\nsteps = [ { at = \"1s\", expect = { } } ]\n", 3, 33, "'expect' is empty"},
-        {"[[test]]\nname = \"t\"\nsteps = [ { at = \"1s\", set = { A = [1, 2] } } ]\n", 3, 36, "the value of 'A'"},
-        {"[[test]]\nname = \"t\"\nsteps = [ { at = \"1s\", click = 3 } ]\n", 3, 32, "'click' must be a string"},
+        {"[[test]]\nname = \"t\"\nsteps = [ { at = \"1s\", set = { A = [1, 2] } } ]\n", 3, 36,
+         "the value of 'A'"},
+        {"[[test]]\nname = \"t\"\nsteps = [ { at = \"1s\", click = 3 } ]\n", 3, 32,
+         "'click' must be a string"},
         {"[[test]]\nname = \"t\"\nsteps = [ { at = \"1s\", click = \"\" } ]\n", 3, 32, "empty name"},
         {"[[test]]\nname = \"t\"\nnever = { A = true }\n", 3, 9, "'never' must be an array of tables"},
         {"[[test]]\nname = \"t\"\nalways = [ 3 ]\n", 3, 12, "'always' must be a table"},

@@ -83,7 +83,8 @@ TEST(ScenarioRunner, ResultLines) {
         {"steps = [ { at = \"20ms\", expect = { CNT = 3 } } ]", "PASS t (3 cycles)"},
         {"steps = [ { at = \"15ms\", expect = { CNT = 3 } } ]", "PASS t (3 cycles)"},
         {"steps = [ { at = \"0s\", expect = { CNT = 1 } } ]", "PASS t (1 cycle)"},
-        {"steps = [ { cycle = 4, expect = { CNT = 5 } } ]", "FAIL t: at 0.03 s (cycle 4): CNT = 4, expected 5"},
+        {"steps = [ { cycle = 4, expect = { CNT = 5 } } ]",
+         "FAIL t: at 0.03 s (cycle 4): CNT = 4, expected 5"},
         {"steps = [ { cycle = 2, expect = { CNT = 5, OUT1 = true, IN1 = false } } ]",
          "FAIL t: at 0.01 s (cycle 2): CNT = 2, expected 5; OUT1 = 0, expected 1"},
         // Duration: at least this long; without it, to the last step.
@@ -95,20 +96,24 @@ TEST(ScenarioRunner, ResultLines) {
          "  { at = \"20ms\", expect = { OUT1 = false } },\n"
          "  { at = \"30ms\", set = { \"%IX0.0\" = true } } ]",
          "PASS t (4 cycles)"},
-        {"steps = [ { cycle = 2, set = { IN1 = true } }, { cycle = 2, expect = { OUT1 = true, IN1 = true } } ]",
+        {"steps = [ { cycle = 2, set = { IN1 = true } }, { cycle = 2, expect = { OUT1 = true, IN1 = true } } "
+         "]",
          "PASS t (2 cycles)"},
-        {"steps = [ { cycle = 1, set = { BY1 = \"16#FF\" } }, { cycle = 1, expect = { BY1 = 255 } } ]", "PASS t (1 cycle)"},
+        {"steps = [ { cycle = 1, set = { BY1 = \"16#FF\" } }, { cycle = 1, expect = { BY1 = 255 } } ]",
+         "PASS t (1 cycle)"},
         // A timer on the virtual clock, compared as TIME.
         {"steps = [ { at = \"0s\", set = { IN1 = true } },\n"
          "  { at = \"40ms\", expect = { T1.Q = false, T1.ET = \"40ms\" } },\n"
          "  { at = \"50ms\", expect = { T1.Q = true, \"T1.ET\" = \"T#50ms\" } } ]",
          "PASS t (6 cycles)"},
         // never: all of a group at once; violated in cycle 1, or not when only part holds.
-        {"never = [ { CNT = 1, OUT1 = false } ]", "FAIL t: never violated at 0.00 s (cycle 1): CNT = 1, OUT1 = 0"},
+        {"never = [ { CNT = 1, OUT1 = false } ]",
+         "FAIL t: never violated at 0.00 s (cycle 1): CNT = 1, OUT1 = 0"},
         {"duration = \"50ms\"\nnever = [ { CNT = 3, OUT1 = true } ]", "PASS t (5 cycles)"},
         // always: every entry after every cycle.
         {"always = [ { CNT = 0 } ]", "FAIL t: always violated at 0.00 s (cycle 1): CNT = 1, expected 0"},
-        {"duration = \"100ms\"\nalways = [ { OUT1 = false } ]\nsteps = [ { at = \"50ms\", set = { IN1 = true } } ]",
+        {"duration = \"100ms\"\nalways = [ { OUT1 = false } ]\nsteps = [ { at = \"50ms\", set = { IN1 = true "
+         "} } ]",
          "FAIL t: always violated at 0.05 s (cycle 6): OUT1 = 1, expected 0"},
         // within: passes at the first cycle of the window where all hold, also its last one.
         {"steps = [ { within = [\"0s\", \"40ms\"], expect = { CNT = 5 } } ]", "PASS t (5 cycles)"},
@@ -141,7 +146,8 @@ TEST(ScenarioRunner, OutcomeKindsAndTick) {
     EXPECT_EQ(f.Run("duration = \"1s\"\nsteps = [ { cycle = 3, set = { ZDIV = true } } ]").Outcome,
               TScenarioResult::TOutcome::RuntimeError);
     Fixture g;
-    const TScenarioResult r = g.Run("steps = [ { at = \"1s\", expect = { CNT = 1 } } ]", "tick = \"250ms\"\n");
+    const TScenarioResult r =
+        g.Run("steps = [ { at = \"1s\", expect = { CNT = 1 } } ]", "tick = \"250ms\"\n");
     EXPECT_EQ(r.Outcome, TScenarioResult::TOutcome::Failed);
     EXPECT_EQ(ScenarioResultLine(r), "FAIL t: at 1.00 s (cycle 5): CNT = 5, expected 1");
 
@@ -151,12 +157,14 @@ TEST(ScenarioRunner, OutcomeKindsAndTick) {
     const auto results = CompileErrorResults(file, "Type mismatch in file main.il in line 12 at column 5");
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[1].Outcome, TScenarioResult::TOutcome::CompileError);
-    EXPECT_EQ(ScenarioResultLine(results[1]), "FAIL b: compile error: Type mismatch in file main.il in line 12 at column 5");
+    EXPECT_EQ(ScenarioResultLine(results[1]),
+              "FAIL b: compile error: Type mismatch in file main.il in line 12 at column 5");
 }
 
 TEST(ScenarioRunner, FailureShowsTheLastCyclesOfEveryName) {
     Fixture f;
-    TScenarioResult r = f.Run("steps = [ { cycle = 2, expect = { CNT = 5 } } ]\nnever = [ { OUT1 = true, IN1 = true } ]");
+    TScenarioResult r =
+        f.Run("steps = [ { cycle = 2, expect = { CNT = 5 } } ]\nnever = [ { OUT1 = true, IN1 = true } ]");
     EXPECT_EQ(r.History, "    cycle    time  CNT  OUT1  IN1\n"
                          "        1  0.00 s  1    0     0\n"
                          "        2  0.01 s  2    0     0\n");
@@ -182,7 +190,8 @@ TEST(ScenarioRunner, BindErrorsNameTheirPlace) {
     } cases[] = {
         {"steps = [ { cycle = 1, expect = { NOPE = 1 } } ]", "NOPE", "unknown variable 'NOPE'"},
         {"steps = [ { cycle = 1, expect = { T1 = 1 } } ]", "T1", "function block instance"},
-        {"steps = [ { cycle = 1, expect = { CNT = true } } ]", "true", "'CNT' is INT: expected a number, not a boolean"},
+        {"steps = [ { cycle = 1, expect = { CNT = true } } ]", "true",
+         "'CNT' is INT: expected a number, not a boolean"},
         {"steps = [ { cycle = 1, expect = { CNT = 1.5 } } ]", "1.5", "not a float"},
         {"steps = [ { cycle = 1, set = { CNT = 40000 } } ]", "40000", "out of range"},
         {"steps = [ { cycle = 1, set = { BY1 = -1 } } ]", "-1", "out of range"},
@@ -199,17 +208,20 @@ TEST(ScenarioRunner, BindErrorsNameTheirPlace) {
         Fixture f;
         ASSERT_FALSE(f.Prepare(c.body)) << c.body;
         EXPECT_EQ(f.Error.Pos.Line, 3) << c.body << "\n" << f.Error.Text();
-        EXPECT_EQ(f.Error.Pos.Column, int(std::string(c.body).find(c.at)) + 1) << c.body << "\n" << f.Error.Text();
+        EXPECT_EQ(f.Error.Pos.Column, int(std::string(c.body).find(c.at)) + 1) << c.body << "\n"
+                                                                               << f.Error.Text();
         EXPECT_NE(f.Error.Reason.find(c.reason), std::string::npos) << c.body << "\n" << f.Error.Text();
     }
     Fixture f;
     ASSERT_FALSE(f.Prepare("", "plant = \"no_such_plant.sdf\"\n"));
-    EXPECT_NE(f.Error.Text().find("t.toml: plant 'no_such_plant.sdf' not found"), std::string::npos) << f.Error.Text();
+    EXPECT_NE(f.Error.Text().find("t.toml: plant 'no_such_plant.sdf' not found"), std::string::npos)
+        << f.Error.Text();
 }
 
 TEST(ScenarioRunner, ReplayStopsAfterTheCycleWithItsStateAndResetsFirst) {
     Fixture f;
-    ASSERT_TRUE(f.Prepare("steps = [ { cycle = 3, set = { IN1 = true } }, { cycle = 9, expect = { CNT = 0 } } ]"))
+    ASSERT_TRUE(
+        f.Prepare("steps = [ { cycle = 3, set = { IN1 = true } }, { cycle = 9, expect = { CNT = 0 } } ]"))
         << f.Error.Text();
     EXPECT_EQ(f.Runner.TestCycles(0), 9u);
     TVirtualTickSource clock(5000);
@@ -240,7 +252,8 @@ TEST(ScenarioRunner, PlantInTheLoopWithAClick) {
     test::ILMachine m;
     ASSERT_TRUE(m.Load(text.str())) << m.Error;
     const std::string head = "plant = \"" KORVO_BIN_DIR "/DATA/crossing.sdf\"\n";
-    auto bind = [&](const std::string& body, TScenarioFile& file, TScenarioRunner& runner, TScenarioError& error) {
+    auto bind = [&](const std::string& body, TScenarioFile& file, TScenarioRunner& runner,
+                    TScenarioError& error) {
         return ParseScenario(head + "[[test]]\nname = \"t\"\n" + body, "t.toml", file, error) &&
                runner.Bind(file, m.Proj, error);
     };
@@ -261,8 +274,8 @@ TEST(ScenarioRunner, PlantInTheLoopWithAClick) {
     EXPECT_EQ(ScenarioResultLine(r), "PASS t (61 cycles)") << r.History;
     // Without the click on the night switch the main road stays green.
     TScenarioRunner quiet;
-    ASSERT_TRUE(bind("steps = [ { within = [\"0.5s\", \"0.6s\"], expect = { MAIN_GREEN = false } } ]", file, quiet,
-                     error));
+    ASSERT_TRUE(bind("steps = [ { within = [\"0.5s\", \"0.6s\"], expect = { MAIN_GREEN = false } } ]", file,
+                     quiet, error));
     EXPECT_EQ(ScenarioResultLine(quiet.Run(0)),
               "FAIL t: within 0.50 s to 0.60 s not met at 0.60 s (cycle 61): MAIN_GREEN = 1, expected 0");
 
