@@ -13,6 +13,7 @@
 #include <SimpleIni.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <list>
@@ -149,6 +150,62 @@ bool WriteProjectFileText(std::string text, const std::string& path, bool crlf, 
     if (crlf)
         text = JoinLines(SplitTextLines(text).Lines, TLineEnd::CRLF);
     return WriteFileAtomic(path, text, error);
+}
+
+std::vector<std::string> ReadScenarioFiles(const std::string& projectFile) {
+    std::string content, error;
+    CSimpleIniA ini;
+    if (!ReadFileBytes(projectFile, content, error) || ini.LoadData(content) < 0)
+        return {};
+    CSimpleIniA::TNamesDepend keys;
+    ini.GetAllKeys(PLP_SECTION_SCENARIOS, keys);
+    std::vector<std::pair<int, std::string>> numbered;
+    for (const auto& key : keys) {
+        const std::string name = key.pItem;
+        int n = -1;
+        if (name.size() < 5 || !std::equal(name.begin(), name.begin() + 4, "FILE", [](char a, char b) {
+                return std::toupper(static_cast<unsigned char>(a)) == b;
+            }))
+            continue;
+        const auto [end, ec] = std::from_chars(name.data() + 4, name.data() + name.size(), n);
+        const std::string value = ini.GetValue(PLP_SECTION_SCENARIOS, key.pItem, "");
+        if (ec == std::errc() && end == name.data() + name.size() && n >= 0 && !value.empty())
+            numbered.emplace_back(n, ResolveProjectPath(value, projectFile));
+    }
+    std::stable_sort(numbered.begin(), numbered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> files;
+    for (auto& [n, path] : numbered)
+        if (std::find(files.begin(), files.end(), path) == files.end())
+            files.push_back(std::move(path));
+    return files;
+}
+
+bool WriteScenarioFiles(const std::string& projectFile, const std::vector<std::string>& files,
+                        std::string& error) {
+    std::string content;
+    if (!ReadFileBytes(projectFile, content, error))
+        return false;
+    const size_t nl = content.find('\n');
+    const bool crlf = nl != std::string::npos && nl > 0 && content[nl - 1] == '\r';
+    CSimpleIniA ini;
+    ini.SetSpaces(false);
+    if (ini.LoadData(content) < 0) {
+        error = "Not an INI file";
+        return false;
+    }
+    if (files.empty() && !ini.GetSection(PLP_SECTION_SCENARIOS))
+        return true;
+    ini.Delete(PLP_SECTION_SCENARIOS, nullptr);
+    for (size_t k = 0; k < files.size(); ++k)
+        ini.SetValue(PLP_SECTION_SCENARIOS, ("FILE" + std::to_string(k)).c_str(),
+                     ProjectRelativePath(files[k], projectFile).c_str());
+    std::string out;
+    if (ini.Save(out, false) < 0) {
+        error = "Cannot format the project file";
+        return false;
+    }
+    return WriteProjectFileText(std::move(out), projectFile, crlf, error);
 }
 
 } // namespace korvo

@@ -605,4 +605,15 @@ TScenarioResult TScenarioRunner::Run(size_t index, TSoftAG& ag, TVirtualTickSour
     return r;
 }
 
+TScenarioResult ReplayScenarioTest(const TScenarioRunner& runner, size_t index, uint64_t cycle, TSoftAG& ag) {
+    ITickSource& own = ag.TickSource();
+    const uint64_t span = std::max<uint64_t>(1, cycle) * runner.TickMs();
+    TVirtualTickSource clock(uint32_t(own.TickCount() - uint32_t(span))); // ticks wrap
+    ag.SetTickSource(clock);
+    TScenarioResult r = runner.Run(index, ag, clock, std::max<uint64_t>(1, cycle));
+    ag.SetTickSource(own);
+    ag.SetMode(MM_STEP);
+    return r;
+}
+
 } // namespace korvo

@@ -77,6 +77,12 @@ private:
     std::vector<std::unique_ptr<TBoundTest>> FTests;
 };
 
+// Replays test Index on SoftAG (whose project is the bound one) up to and including Cycle, on a
+// virtual clock that arrives at the soft PLC's own present time; then gives the soft PLC its
+// clock back and halts in step mode, so the state after that cycle can be examined and stepped.
+TScenarioResult ReplayScenarioTest(const TScenarioRunner& Runner, size_t Index, uint64_t Cycle,
+                                   TSoftAG& SoftAG);
+
 // Where a plant named in a scenario file is: the path relative to the file when it exists,
 // else the name in the installation's data folder; empty when neither exists.
 std::string FindScenarioPlant(const std::string& ScenarioPath, const std::string& Plant);

@@ -124,6 +124,7 @@ public:
     const TRuntimeErrorInfo& LastRuntimeError() const { return FLastError; }
 
     void SetTickSource(ITickSource& ticks) { FTicks = &ticks; }
+    ITickSource& TickSource() const { return *FTicks; }
     uint32_t TickCount() const { return FTicks->TickCount(); }
     void SetErrorReporter(IRuntimeErrorReporter* reporter) { FReporter = reporter; }
 

@@ -245,6 +245,31 @@ TEST(ScenarioRunner, ReplayStopsAfterTheCycleWithItsStateAndResetsFirst) {
     EXPECT_EQ(full.FailCycle, 9u);
 }
 
+TEST(ScenarioRunner, ReplayHaltsInStepModeOnTheSoftPlcsOwnClock) {
+    Fixture f;
+    ASSERT_TRUE(f.Prepare(
+        "steps = [ { cycle = 2, set = { IN1 = true } }, { at = \"90ms\", expect = { T1.Q = false } } ]"))
+        << f.Error.Text();
+    const TScenarioResult failed = f.Runner.Run(0);
+    ASSERT_EQ(failed.FailCycle, 10u);
+    TVirtualTickSource own(1000);
+    TSoftAG ag(own);
+    ag.Data->ProjectDesc = &f.M.Proj;
+    const TScenarioResult r = ReplayScenarioTest(f.Runner, 0, failed.FailCycle, ag);
+    EXPECT_EQ(r.Message, failed.Message); // the same failure, after the same cycle
+    EXPECT_EQ(ag.FMode, MM_STEP);
+    EXPECT_EQ(&ag.TickSource(), &own);
+    EXPECT_EQ(ag.GetMemory64(f.M.Find("CNT").adr).S64 & 0xFFFF, 10);
+
+    // The replay clock arrives at the soft PLC's own time: a timer started in cycle 2 goes on
+    // from there. Replayed up to cycle 4 it has run 20 ms; cycle 5 runs at the own time, 30 ms.
+    ReplayScenarioTest(f.Runner, 0, 4, ag);
+    EXPECT_EQ(ag.GetMemory64(f.M.Find("T1.ET").adr).S64 & 0xFFFFFFFF, 20);
+    ag.Cycle();
+    EXPECT_EQ(ag.GetMemory64(f.M.Find("CNT").adr).S64 & 0xFFFF, 5);
+    EXPECT_EQ(ag.GetMemory64(f.M.Find("T1.ET").adr).S64 & 0xFFFFFFFF, 30);
+}
+
 TEST(ScenarioRunner, PlantInTheLoopWithAClick) {
     std::ifstream in(KORVO_SOURCE_DIR "/examples/crossing/crossing.il");
     std::stringstream text;
