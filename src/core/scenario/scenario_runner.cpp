@@ -320,7 +320,8 @@ bool TScenarioRunner::Bind(const TScenarioFile& file, const TProjectDesc& projec
         TPictureLoadHooks quiet;
         quiet.LogErr = [](const std::string&) {};
         quiet.ShowError = [](const std::string&, int) {};
-        LoadPicturesForVis(FPlant, quiet);
+        if (LoadPictures)
+            LoadPicturesForVis(FPlant, quiet);
         vis = std::make_unique<THeadlessVis>(probe);
         if (!vis->Open(FPlant)) {
             error.Reason = "plant '" + file.Plant + "' not opened";

@@ -65,6 +65,9 @@ public:
     // Runs one test on a fresh soft PLC and clock of its own.
     TScenarioResult Run(size_t Index) const;
 
+    // Bind loads the picture catalogue for the plant (its folder's, else the installation's);
+    // off where the program's catalogue is loaded already and in use (the IDE).
+    bool LoadPictures = true;
     // Messages of the plant model (e.g. its ShowMessage); none when unset.
     std::function<void(const std::string&)> OnPlantMessage;
 

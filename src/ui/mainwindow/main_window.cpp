@@ -5,6 +5,7 @@
 #include "editor/editor_view.h"
 #include "mainwindow/compile_bridge.h"
 #include "project/project_services.h"
+#include "scenario/scenario_tests.h"
 
 #include <Qsci/qsciprinter.h>
 #include <Qsci/qsciscintilla.h>
@@ -379,6 +380,9 @@ void TMainForm::CreateMenus() {
     QAction* modbus = exec->addAction(QStringLiteral("&Modbus server..."));
     modbus->setObjectName(QStringLiteral("MenuModbusServer"));
     connect(modbus, &QAction::triggered, this, [this] { ShowModbusDialog(*this); });
+    QAction* runTests = exec->addAction(QStringLiteral("Run &Tests..."));
+    runTests->setObjectName(QStringLiteral("MenuRunTests"));
+    connect(runTests, &QAction::triggered, this, [this] { TScenarioTests::Of(*this).RunTestsCommand(); });
     exec->addSeparator();
     FMenuExecuteProcesses = exec->addMenu(QStringLiteral("Pro&cesses"));
     FMenuExecuteProcesses->setObjectName(QStringLiteral("MenuExecuteProcesses"));
