@@ -8,11 +8,22 @@
 #include "scenario/test_panel.h"
 
 #include <QDockWidget>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
 
 namespace korvo::ui {
+
+namespace {
+
+bool IsProjectFile(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path))
+               .suffix()
+               .compare(QStringLiteral("plp"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
 
 TScenarioTests& TScenarioTests::Of(TMainForm& main) {
     if (auto* tests = main.findChild<TScenarioTests*>(QString(), Qt::FindDirectChildrenOnly))
@@ -36,7 +47,8 @@ TScenarioTests::~TScenarioTests() = default;
 
 std::vector<std::string> TScenarioTests::ProjectFiles() {
     const TProjectDesc& project = FMain.Project();
-    const std::string projectFile = project.FNameValid ? project.FileName : std::string();
+    const std::string projectFile =
+        project.FNameValid && IsProjectFile(project.FileName) ? project.FileName : std::string();
     if (!FFilesRead || projectFile != FProjectFile) {
         FProjectFile = projectFile;
         FFiles = projectFile.empty() ? std::vector<std::string>{} : ReadScenarioFiles(projectFile);
@@ -51,7 +63,7 @@ void TScenarioTests::Remember(const std::vector<std::string>& files) {
         return;
     FFiles = files;
     // A project file (.plp) keeps them; a project of loose IL files only for this session.
-    if (FProjectFile.size() > 4 && FProjectFile.compare(FProjectFile.size() - 4, 4, ".plp") == 0) {
+    if (!FProjectFile.empty()) {
         std::string error;
         if (!WriteScenarioFiles(FProjectFile, files, error))
             FMain.Prompts().ShowMessage("Cannot remember the scenario files in '" + FProjectFile +
