@@ -41,6 +41,8 @@ TScenarioTests::TScenarioTests(TMainForm& main) : QObject(&main), FMain(main) {
     main.addDockWidget(Qt::BottomDockWidgetArea, FDock);
     FDock->hide();
     connect(FPanel, &TTestPanel::ReplayRequested, this, [this](int row) { Replay(row); });
+    connect(FPanel, &TTestPanel::RunAgainRequested, this,
+            [this] { Run(std::vector<std::string>(FLastRun)); });
 }
 
 TScenarioTests::~TScenarioTests() = default;
@@ -99,6 +101,7 @@ void TScenarioTests::Run(const std::vector<std::string>& files) {
             remembered.push_back(f);
     Remember(remembered);
 
+    FLastRun = files;
     FRuns.clear();
     FRows.clear();
     FMain.SoftAG().Reset(); // the code is compiled anew

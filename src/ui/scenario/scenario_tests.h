@@ -62,6 +62,7 @@ private:
     std::string FProjectFile; // the project whose files FFiles are
     std::vector<std::string> FFiles;
     bool FFilesRead = false;
+    std::vector<std::string> FLastRun; // the files Run Again runs
     std::vector<TFileRun> FRuns;
     std::vector<TRowRef> FRows;
 };

@@ -1,9 +1,11 @@
 #include "scenario/test_panel.h"
 
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -45,10 +47,16 @@ TTestPanel::TTestPanel(QWidget* parent) : QWidget(parent) {
     FTree->header()->setSectionResizeMode(ColFile, QHeaderView::ResizeToContents);
     FTree->setColumnWidth(ColTest, 280);
     layout->addWidget(FTree, 1);
+    auto* bottom = new QHBoxLayout;
     FStatus = new QLabel(this);
     FStatus->setObjectName(QStringLiteral("TestStatus"));
     FStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(FStatus);
+    bottom->addWidget(FStatus, 1);
+    FRunAgain = new QPushButton(tr("Run &Again"), this);
+    FRunAgain->setObjectName(QStringLiteral("TestRunAgain"));
+    bottom->addWidget(FRunAgain);
+    layout->addLayout(bottom);
+    connect(FRunAgain, &QPushButton::clicked, this, &TTestPanel::RunAgainRequested);
     connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         const int row = FTree->indexOfTopLevelItem(item);
         if (row >= 0 && item->data(ColTest, Qt::UserRole).toBool())

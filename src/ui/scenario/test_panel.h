@@ -1,6 +1,6 @@
 // The Test panel: one row per scenario test with a green or red mark, its name and its result
 // line; the values before a failure in the row's tool tip. A double-click on a failed row asks
-// for its replay.
+// for its replay, Run Again for the same files once more (after an edit).
 #pragma once
 
 #include <QWidget>
@@ -9,6 +9,7 @@
 #include <vector>
 
 class QLabel;
+class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -34,15 +35,18 @@ public:
 
     QTreeWidget* Tree() const { return FTree; }
     QLabel* Status() const { return FStatus; }
+    QPushButton* RunAgainButton() const { return FRunAgain; }
     int RowCount() const;
     QTreeWidgetItem* Row(int row) const;
 
 Q_SIGNALS:
     void ReplayRequested(int row);
+    void RunAgainRequested();
 
 private:
     QTreeWidget* FTree = nullptr;
     QLabel* FStatus = nullptr;
+    QPushButton* FRunAgain = nullptr;
 };
 
 } // namespace korvo::ui

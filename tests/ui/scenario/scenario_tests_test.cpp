@@ -146,6 +146,12 @@ private slots:
                  qPrintable(panel->Row(0)->text(1)));
         QVERIFY(!Tests().Replay(1));
         QVERIFY(!ide->Prompts.Messages.empty()); // the compile error was shown at its place too
+
+        // Mended in the editor, Run Again runs the same files on the new text.
+        ide->Edit().Editor()->setText(QString::fromLatin1(PROGRAM));
+        panel->RunAgainButton()->click();
+        QCOMPARE(panel->RowCount(), 2);
+        QCOMPARE(panel->Row(0)->text(1), QStringLiteral("3 cycles"));
     }
 
     void menuCommandOffersTheRememberedFiles() {
