@@ -6,6 +6,7 @@
 #include "scenario/scenario_chooser.h"
 #include "scenario/scenario_parser.h"
 #include "scenario/test_panel.h"
+#include "visualization/picture_library.h"
 
 #include <QDockWidget>
 #include <QFileInfo>
@@ -118,7 +119,8 @@ void TScenarioTests::Run(const std::vector<std::string>& files) {
         std::vector<TScenarioResult> results;
         if (compiled) {
             run.Runner = std::make_unique<TScenarioRunner>();
-            run.Runner->LoadPictures = false; // the IDE's catalogue is loaded and in use
+            // The IDE's catalogue, loaded at start, may be in use by plant windows.
+            run.Runner->LoadPictures = PictureLibrary().Count() == 0;
             if (!run.Runner->Bind(run.File, FMain.Project(), error)) {
                 FMain.Prompts().ShowMessage(error.Text());
                 continue;

@@ -1,7 +1,7 @@
 // Execute > Run Tests in the IDE: the Test panel lists each test with its mark and result, the
 // scenario files are remembered in the project file, and a double-click on a failed test replays
 // it on the IDE's soft PLC up to the failing cycle, halting there in step mode.
-// With KORVO_SCREENSHOT_DIR set, the main window after a replay is saved as a PNG.
+// With KORVO_SCREENSHOT_DIR set, the main window after a replay and the chooser are saved as PNGs.
 #include "ui_test_support.h"
 
 #include "project/project_file.h"
@@ -164,11 +164,34 @@ private slots:
             auto* chooser = qobject_cast<ui::TScenarioChooser*>(QApplication::activeModalWidget());
             QVERIFY(chooser);
             offered = chooser->Files();
+            if (const QByteArray dir = qgetenv("KORVO_SCREENSHOT_DIR"); !dir.isEmpty())
+                chooser->grab().save(QString::fromUtf8(dir) + QStringLiteral("/chooser.png"));
             chooser->RunButton()->click();
         });
         action->trigger();
         QCOMPARE(offered, std::vector<std::string>{scenario.toStdString()});
         QCOMPARE(Tests().Panel()->RowCount(), 2);
+    }
+
+    void examplesWithTheirPlantPassInTheIde() {
+        // A copy (running remembers the file in the project). The plant is found by name in the
+        // program's data folder, which is not beside this test: here it is named by its path.
+        for (const char* f : {"crossing.il", "crossing.plp", "crossing.test.toml"}) {
+            QFile in(QStringLiteral(KORVO_SOURCE_DIR "/examples/crossing/") + QString::fromLatin1(f));
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            scratch.Write(QStringLiteral("crossing/") + QString::fromLatin1(f),
+                          in.readAll().replace("plant = \"crossing.sdf\"",
+                                               "plant = \"" KORVO_BIN_DIR "/DATA/crossing.sdf\""));
+        }
+        ide =
+            std::make_unique<TIde>(QStringList{scratch.Path(QStringLiteral("crossing/crossing.plp"))}, true);
+        Tests().Run({scratch.Path(QStringLiteral("crossing/crossing.test.toml")).toStdString()});
+        ui::TTestPanel* panel = Tests().Panel();
+        QVERIFY2(ide->Prompts.Messages.empty(),
+                 ide->Prompts.Messages.empty() ? "" : ide->Prompts.Messages[0].c_str());
+        QCOMPARE(panel->RowCount(), 4);
+        QCOMPARE(panel->Status()->text(), QStringLiteral("4 passed, 0 failed"));
+        QVERIFY(ide->Prompts.Messages.empty());
     }
 
     void chooserAddsRemovesAndRunsCheckedFiles() {
