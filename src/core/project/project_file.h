@@ -49,9 +49,9 @@ bool WriteProjectFileText(std::string text, const std::string& path, bool crlf, 
 
 bool WriteProjectFile(const std::string& path, const std::vector<std::string>& fileNames, std::string& error);
 
-// [SCENARIOS] FILE0, FILE1, ..: the scenario files the IDE runs for this project, relative to
+// [KORVO_SCENARIOS] FILE0, FILE1, ..: the scenario files the IDE runs for this project, relative to
 // the project file. Read: made absolute, in key order; none when the file or section is missing.
-inline constexpr const char* PLP_SECTION_SCENARIOS = "SCENARIOS";
+inline constexpr const char* PLP_SECTION_SCENARIOS = "KORVO_SCENARIOS";
 std::vector<std::string> ReadScenarioFiles(const std::string& projectFile);
 // Replaces the section (an empty list removes it), keeping everything else; written safely.
 bool WriteScenarioFiles(const std::string& projectFile, const std::vector<std::string>& files,

@@ -29,7 +29,7 @@ TEST(ProjectFileScenarios, StoredRelativeKeptOnSaveRemovedWhenEmpty) {
     std::string error;
     ASSERT_TRUE(WriteScenarioFiles(plp, files, error)) << error;
     const std::string text = Read(plp);
-    EXPECT_NE(text.find("[SCENARIOS]\r\nFILE0=tests/light.test.toml\r\nFILE1=../shared/exercise.toml\r\n"),
+    EXPECT_NE(text.find("[KORVO_SCENARIOS]\r\nFILE0=tests/light.test.toml\r\nFILE1=../shared/exercise.toml\r\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("[BREAKPOINTS]\r\nFILE0=light.il\r\nLINES0=3\r\n"), std::string::npos) << text;
@@ -47,7 +47,7 @@ TEST(ProjectFileScenarios, StoredRelativeKeptOnSaveRemovedWhenEmpty) {
 TEST(ProjectFileScenarios, ReadsInNumberOrderAndSkipsJunk) {
     ScratchDir dir;
     const std::string plp =
-        dir.Write("a.plp", "[COMMON]\nID=MERLO19\nPOUCOUNT=0\n[scenarios]\nfile10=c.toml\n"
+        dir.Write("a.plp", "[COMMON]\nID=MERLO19\nPOUCOUNT=0\n[korvo_scenarios]\nfile10=c.toml\n"
                            "FILE2=b.toml\nFILEX=x.toml\nFILE3=\nOTHER=y.toml\nFile0=a.toml\n"
                            "FILE4=a.toml\n");
     EXPECT_EQ(ReadScenarioFiles(plp),
