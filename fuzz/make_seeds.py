@@ -89,3 +89,14 @@ put("modbus", "server_id", mb(bytes([17])))
 put("modbus", "exceptions", mb(bytes([3]) + struct.pack(">HH", 16, 1)) + mb(bytes([1]) + struct.pack(">HH", 0, 0), 2) + mb(bytes([7]), 3))
 put("modbus", "garbage", b"GET / HTTP/1.1\r\nHost: plc\r\n\r\n")
 put("modbus", "cut_short", mb(bytes([16]) + struct.pack(">HHB", 0, 4, 8) + bytes(8))[:14])
+
+# fuzz_scenario: a mode byte ('c': the crossing program, else the traffic light), then the file;
+# "@DATA@" stands for the sources' data folder.
+put("scenario", "traffic_light", b"t" + read("examples/traffic_light/traffic_light.test.toml"))
+put("scenario", "crossing", b"c" + read("examples/crossing/crossing.test.toml").replace(
+    b'plant = "crossing.sdf"', b'plant = "@DATA@/crossing.sdf"'))
+put("scenario", "edges", b"t" + b'tick = "20ms"\nsources = ["x.il"]\n[[test]]\nname = "w"\nduration = "0.2s"\n'
+    b'steps = [ { within = ["0s", "T#100ms"], expect = { phase = 0, "%QX0.2" = true } },\n'
+    b'  { cycle = 3, force = { request = true }, set = { duration = "T#2s" } },\n'
+    b'  { at = "0.1s", release = ["request"] } ]\n'
+    b'never = [ { car_green = true, walk_green = true } ]\nalways = [ { timer.PT = "16#0" } ]\n')
