@@ -338,8 +338,9 @@ bool TScenarioRunner::Bind(const TScenarioFile& file, const TProjectDesc& projec
             for (const TScenarioStep& s : t.Steps) {
                 if (s.Within) {
                     TWindow w;
+                    // The cycles that run from FROM to TO; when none does, the one after FROM.
                     w.From = CycleAt(s.FromUs, FTickMs);
-                    w.To = CycleAt(s.ToUs, FTickMs);
+                    w.To = std::max(w.From, s.ToUs / (uint64_t(FTickMs) * 1000) + 1);
                     w.Span = Seconds(s.FromUs / 1000) + " to " + Seconds(s.ToUs / 1000);
                     for (const auto& a : s.Expect)
                         w.Expect.push_back(b->Bind(project, a));

@@ -150,6 +150,26 @@ TEST(ScenarioRunner, OutcomeKindsAndTick) {
         g.Run("steps = [ { at = \"1s\", expect = { CNT = 1 } } ]", "tick = \"250ms\"\n");
     EXPECT_EQ(r.Outcome, TScenarioResult::TOutcome::Failed);
     EXPECT_EQ(ScenarioResultLine(r), "FAIL t: at 1.00 s (cycle 5): CNT = 5, expected 1");
+    // A window holds the cycles that run inside it: up to 1.1 s that is cycle 5 at 1.00 s, not
+    // cycle 6 at 1.25 s; a window between two cycles holds the next one.
+    const struct {
+        const char* window;
+        const char* line;
+    } windows[] = {
+        {"[\"0s\", \"1.1s\"], expect = { CNT = 6 }",
+         "FAIL t: within 0.00 s to 1.10 s not met at 1.00 s (cycle 5): CNT = 5, expected 6"},
+        {"[\"0s\", \"1.1s\"], expect = { CNT = 5 }", "PASS t (5 cycles)"},
+        {"[\"0.3s\", \"0.4s\"], expect = { CNT = 3 }", "PASS t (3 cycles)"},
+        {"[\"0.3s\", \"0.4s\"], expect = { CNT = 2 }",
+         "FAIL t: within 0.30 s to 0.40 s not met at 0.50 s (cycle 3): CNT = 3, expected 2"},
+    };
+    for (const auto& w : windows) {
+        Fixture h;
+        EXPECT_EQ(ScenarioResultLine(
+                      h.Run(std::string("steps = [ { within = ") + w.window + " } ]", "tick = \"250ms\"\n")),
+                  w.line)
+            << w.window;
+    }
 
     TScenarioFile file;
     TScenarioError error;
