@@ -12,6 +12,7 @@ packages=(
   libtomlplusplus-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils
   xvfb xauth x11-utils imagemagick
+  python3
   clang libclang-rt-14-dev
   locales
 )

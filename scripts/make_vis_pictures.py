@@ -3,10 +3,17 @@
 magenta FF00FF transparent) and data/DATA/pictures.inf. Standard library only.
 
 Run from anywhere: python3 scripts/make_vis_pictures.py
+       python3 scripts/make_vis_pictures.py --check
+With --check nothing is written to data/DATA: the catalogue is drawn twice into scratch
+folders, and the run fails when the two drawings differ or differ from the files in
+data/DATA (the output must be byte-stable, and the committed files up to date).
 """
+import filecmp
 import math
 import os
 import struct
+import sys
+import tempfile
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "DATA")
 KEY = (255, 0, 255)  # transparent
@@ -527,8 +534,124 @@ def ball_frames():
     b.disc(15, 15, 4, (250, 170, 150))
     return [a, b]
 
+# ------------------------------------------------------------------------------------------
+# Press with two-hand control
 
-def main():
+FRAME_BLUE = (60, 90, 140)
+FRAME_BLUE_D = (40, 60, 100)
+
+
+def hazard(img, x0, y0, x1, y1):
+    """Yellow and black warning stripes."""
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            img.put(x, y, YELLOW if ((x + y) // 6) % 2 else BLACK)
+
+
+def panel(img, x0, y0, x1, y1):
+    img.rect(x0, y0, x1, y1, (60, 62, 68))
+    img.rect(x0 + 2, y0 + 2, x1 - 2, y1 - 2, (196, 198, 204))
+    img.frame(x0 + 2, y0 + 2, x1 - 2, y1 - 2, (236, 236, 240))
+
+
+def press_background():
+    w, h = 420, 300
+    img = Img(w, h)
+    img.vgrad(0, 0, w, 262, (206, 214, 222), (234, 236, 240))
+    img.rect(0, 262, w, h, (128, 128, 124))
+    for x in range(0, w, 24):
+        img.rect(x, 262, x + 1, h, (110, 110, 106))
+    # two columns
+    for x in (30, 210):
+        img.rect(x, 20, x + 20, 264, STEEL_D)
+        img.rect(x + 3, 20, x + 17, 264, STEEL)
+        img.rect(x + 5, 20, x + 7, 264, (190, 196, 204))
+    # table with the lower die, and the base
+    img.rect(40, 200, 220, 232, FRAME_BLUE)
+    img.frame(40, 200, 220, 232, FRAME_BLUE_D, 2)
+    hazard(img, 44, 222, 216, 230)
+    img.rect(20, 232, 240, 264, FRAME_BLUE_D)
+    img.rect(24, 236, 236, 260, FRAME_BLUE)
+    # crossbeam and cylinder (the cylinder's rod comes out below the beam)
+    img.rect(20, 20, 240, 60, FRAME_BLUE)
+    img.frame(20, 20, 240, 60, FRAME_BLUE_D, 2)
+    img.rect(100, 0, 160, 22, (70, 74, 84))
+    img.rect(104, 2, 156, 20, (120, 126, 138))
+    img.hgrad(104, 2, 130, 20, (100, 106, 118), (150, 156, 166))
+    img.rect(140, 26, 200, 44, (40, 40, 44))
+    img.rect(142, 28, 198, 42, (250, 250, 240))
+    panel(img, 272, 6, 416, 294)
+    return img
+
+
+def ram_frames():
+    """Ram 100x120: piston rod, upper tool plate and punch."""
+    f = Img(100, 120)
+    f.rect(42, 0, 58, 92, STEEL_D)
+    f.rect(44, 0, 56, 92, (200, 206, 214))
+    f.rect(0, 90, 100, 112, (90, 96, 108))
+    f.frame(0, 90, 100, 112, (50, 54, 62), 2)
+    f.rect(4, 94, 96, 98, (130, 136, 148))
+    f.rect(30, 112, 70, 120, (60, 64, 72))
+    f.rect(32, 112, 68, 118, STEEL)
+    return [f]
+
+
+def workpiece_frames():
+    """Sheet metal 80x16 on the table: flat, stamped."""
+    out = []
+    for stamped in (False, True):
+        f = Img(80, 16)
+        col, dark = (196, 160, 60), (140, 110, 40)
+        if stamped:
+            f.rect(0, 12, 80, 16, col)
+            f.rect(0, 12, 80, 13, dark)
+            f.rect(20, 2, 60, 16, col)
+            f.frame(20, 2, 60, 16, dark)
+        else:
+            f.rect(0, 8, 80, 16, col)
+            f.rect(0, 8, 80, 9, mix(col, WHITE, 0.5))
+            f.frame(0, 8, 80, 16, dark)
+        out.append(f)
+    return out
+
+
+def hand_button_frames():
+    """Two-hand control button 36x36: released, held (black mushroom in a yellow housing)."""
+    out = []
+    for held in (False, True):
+        f = Img(36, 36)
+        f.rect(0, 0, 36, 36, (60, 60, 64))
+        f.rect(2, 2, 34, 34, YELLOW)
+        f.frame(2, 2, 34, 34, shade(YELLOW, 0.7))
+        f.disc(18, 18, 14, (90, 90, 90))
+        r = 11 if not held else 10
+        f.disc(18, 18 + (1 if held else 0), r, (30, 30, 34) if not held else (10, 10, 12))
+        if held:
+            f.ring(18, 19, 13.5, 2, GREEN)
+        else:
+            f.disc(14, 14, 3, (90, 90, 96))
+        out.append(f)
+    return out
+
+
+def estop_frames():
+    """Emergency stop 40x40: released, pressed in (locked)."""
+    out = []
+    for pressed in (False, True):
+        f = Img(40, 40)
+        f.disc(20, 20, 19.5, (60, 60, 64))
+        f.disc(20, 20, 18, YELLOW)
+        f.disc(20, 20, 12.5, (60, 20, 20))
+        col = RED if not pressed else shade(RED, 0.65)
+        f.disc(20, 20 + (1 if pressed else 0), 11 if not pressed else 9.5, col)
+        if not pressed:
+            f.disc(16, 16, 3.5, mix(RED, WHITE, 0.5))
+        out.append(f)
+    return out
+
+
+def draw_all():
     os.makedirs(OUT, exist_ok=True)
     entries = []
 
@@ -565,6 +688,14 @@ def main():
     add("EYE", "light_eye.bmp", eye_frames())
     add("BALL", "ball.bmp", ball_frames())
 
+    press = press_background()
+    add("PRESS", "press.bmp", [press])
+    add("PRESSTOP", "press_top.bmp", [press.crop(20, 0, 240, 60)])
+    add("RAM", "press_ram.bmp", ram_frames())
+    add("WORKPIECE", "workpiece.bmp", workpiece_frames())
+    add("HANDBTN", "hand_button.bmp", hand_button_frames())
+    add("ESTOP", "emergency_stop.bmp", estop_frames())
+
     with open(os.path.join(OUT, "pictures.inf"), "w", newline="\r\n") as f:
         f.write("; Picture catalogue of the sample plants: ALIAS=file,transparent colour (BBGGRR hex),frames\n")
         f.write("; Generated by scripts/make_vis_pictures.py\n")
@@ -573,5 +704,30 @@ def main():
             f.write(e + "\n")
 
 
+def check():
+    global OUT
+    committed = OUT
+    runs = []
+    with tempfile.TemporaryDirectory() as scratch:
+        for k in range(2):
+            OUT = os.path.join(scratch, str(k))
+            draw_all()
+            runs.append(OUT)
+        names = sorted(os.listdir(runs[0]))
+        bad = [n for n in names if not filecmp.cmp(os.path.join(runs[0], n), os.path.join(runs[1], n), shallow=False)]
+        for n in bad:
+            print(f"not byte-stable: {n}")
+        stale = [n for n in names if not os.path.exists(os.path.join(committed, n))
+                 or not filecmp.cmp(os.path.join(runs[0], n), os.path.join(committed, n), shallow=False)]
+        for n in stale:
+            print(f"data/DATA/{n} differs from what the script draws (run it and commit the result)")
+    print(f"{len(names)} files drawn twice: {len(bad)} unstable, {len(stale)} out of date")
+    return 1 if bad or stale else 0
+
+
 if __name__ == "__main__":
-    main()
+    if sys.argv[1:] == ["--check"]:
+        sys.exit(check())
+    if sys.argv[1:]:
+        sys.exit(__doc__)
+    draw_all()
