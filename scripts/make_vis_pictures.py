@@ -651,6 +651,85 @@ def estop_frames():
     return out
 
 
+# ------------------------------------------------------------------------------------------
+# Heated batch mixer
+
+def pipe_h(img, x0, x1, y):
+    """Horizontal pipe, 10 pixels thick, top edge at y."""
+    img.rect(x0, y - 2, x1, y + 12, STEEL_D)
+    img.rect(x0, y, x1, y + 10, STEEL)
+    img.rect(x0, y + 2, x1, y + 4, (190, 196, 204))
+
+
+def pipe_v(img, x, y0, y1):
+    """Vertical pipe, 10 pixels thick, left edge at x."""
+    img.rect(x - 2, y0, x + 12, y1, STEEL_D)
+    img.rect(x, y0, x + 10, y1, STEEL)
+    img.rect(x + 2, y0, x + 4, y1, (190, 196, 204))
+
+
+def reactor_background():
+    w, h = 460, 320
+    img = Img(w, h)
+    img.vgrad(0, 0, w, 290, (206, 216, 226), (232, 236, 240))
+    img.rect(0, 290, w, h, (150, 146, 136))
+    for x in range(0, w, 20):
+        img.rect(x, 290, x + 1, h, (130, 126, 118))
+    # ingredient A from the left, ingredient B from the back on the right
+    pipe_h(img, 0, 130, 40)
+    pipe_v(img, 120, 38, 100)
+    pipe_h(img, 170, 316, 40)
+    pipe_v(img, 170, 38, 100)
+    img.rect(4, 14, 36, 36, (60, 100, 170))
+    img.rect(290, 14, 314, 36, (170, 110, 40))
+    # drain from the tank bottom to the product tank on the right
+    pipe_v(img, 150, 240, 290)
+    pipe_h(img, 150, 300, 280)
+    img.rect(296, 262, 376, 312, (90, 96, 104))
+    img.rect(300, 266, 372, 308, (150, 120, 60))
+    for x in (106, 196):
+        img.rect(x, 248, x + 8, 290, STEEL_D)
+    # thermometer scale beside the gauge: 20..120 degrees, a mark every 10
+    img.rect(276, 96, 310, 232, (240, 240, 236))
+    img.frame(276, 96, 310, 232, (120, 120, 120))
+    for k in range(11):
+        y = 216 - k * 11
+        img.rect(300 if k % 5 else 296, y, 308, y + 1, BLACK)
+    panel(img, 316, 56, 456, 316)
+    return img
+
+
+def heater_frames():
+    """Heating coil 80x14: cold, glowing."""
+    out = []
+    for on in (False, True):
+        f = Img(80, 14)
+        col = (230, 90, 30) if on else (90, 90, 96)
+        hot = (255, 200, 80) if on else (140, 140, 146)
+        for x in range(4, 76, 8):
+            f.ring(x + 4, 7, 5.5, 2, col)
+        f.rect(0, 6, 80, 8, col)
+        for x in range(4, 76, 8):
+            f.put(x + 4, 2, hot)
+        out.append(f)
+    return out
+
+
+def thermometer_frames():
+    """Thermometer column 14x130 in 11 steps: 20, 30 .. 120 degrees (and more)."""
+    out = []
+    for k in range(11):
+        f = Img(14, 130)
+        f.rect(4, 0, 10, 120, (220, 224, 230))
+        f.frame(3, 0, 11, 120, (90, 90, 96))
+        f.disc(7, 122, 6.5, (90, 90, 96))
+        f.disc(7, 122, 5.5, RED)
+        top = 118 - 11 * k
+        f.rect(5, top, 9, 121, RED)
+        out.append(f)
+    return out
+
+
 def draw_all():
     os.makedirs(OUT, exist_ok=True)
     entries = []
@@ -695,6 +774,10 @@ def draw_all():
     add("WORKPIECE", "workpiece.bmp", workpiece_frames())
     add("HANDBTN", "hand_button.bmp", hand_button_frames())
     add("ESTOP", "emergency_stop.bmp", estop_frames())
+
+    add("REACTOR", "reactor_plant.bmp", [reactor_background()])
+    add("HEATER", "heater.bmp", heater_frames())
+    add("THERMO", "thermometer.bmp", thermometer_frames())
 
     with open(os.path.join(OUT, "pictures.inf"), "w", newline="\r\n") as f:
         f.write("; Picture catalogue of the sample plants: ALIAS=file,transparent colour (BBGGRR hex),frames\n")
