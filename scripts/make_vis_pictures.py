@@ -730,6 +730,101 @@ def thermometer_frames():
     return out
 
 
+# ------------------------------------------------------------------------------------------
+# Bottle filling line
+
+GLASS = (150, 200, 170)
+JUICE = (236, 150, 30)
+
+
+def bottling_background():
+    w, h = 460, 300
+    img = Img(w, h)
+    img.vgrad(0, 0, w, 250, (214, 220, 210), (238, 240, 234))
+    img.rect(0, 250, w, h, (140, 136, 128))
+    for x in range(0, w, 30):
+        img.rect(x, 250, x + 1, h, (120, 116, 108))
+    # conveyor: belt top at y 200, from x 0 to 380, on legs
+    img.rect(0, 200, 384, 216, (44, 44, 48))
+    img.rect(0, 202, 384, 204, (80, 80, 86))
+    for x in range(6, 384, 18):
+        img.disc(x, 209, 4, STEEL_D)
+        img.disc(x, 209, 1.5, STEEL)
+    for x in (20, 180, 360):
+        img.rect(x, 216, x + 8, 252, STEEL_D)
+    # filler: storage tank with its pipe down to the nozzle above the third slot (x 160)
+    img.rect(110, 10, 210, 70, STEEL_D)
+    img.rect(114, 14, 206, 66, (200, 206, 214))
+    img.rect(116, 40, 204, 64, JUICE)
+    img.rect(116, 40, 204, 42, mix(JUICE, WHITE, 0.5))
+    img.rect(155, 70, 165, 112, STEEL_D)
+    img.rect(157, 70, 163, 112, STEEL)
+    img.rect(152, 116, 168, 124, STEEL_D)
+    img.poly([(154, 124), (166, 124), (162, 132), (158, 132)], STEEL_D)
+    # the crate stands on a pallet at the end of the belt
+    img.rect(384, 250, 456, 256, (150, 110, 60))
+    panel(img, 300, 4, 456, 150)
+    return img
+
+
+def bottle_frames():
+    """Bottle 20x56: none, empty, half, full with a cap, overflowing."""
+    out = [Img(20, 56)]
+    for state in ("empty", "half", "full", "over"):
+        f = Img(20, 56)
+        f.rect(2, 18, 18, 56, GLASS)
+        f.poly([(2, 19), (7, 8), (13, 8), (18, 19)], GLASS)
+        f.rect(7, 0, 13, 9, GLASS)
+        level = {"empty": 56, "half": 38, "full": 14, "over": 14}[state]
+        if level < 56:
+            f.rect(3, max(level, 19), 17, 55, JUICE)
+            if level < 19:
+                f.poly([(3, 19), (8, 10), (12, 10), (17, 19)], JUICE)
+        f.frame(2, 18, 18, 56, shade(GLASS, 0.6))
+        f.rect(4, 24, 6, 50, mix(GLASS, WHITE, 0.6))
+        if state == "full":
+            f.rect(6, 0, 14, 4, RED)
+        if state == "over":
+            f.rect(7, 0, 13, 9, JUICE)
+            for x, y in ((0, 30), (19, 36), (1, 44), (18, 50)):
+                f.rect(x, y, x + 2, y + 5, JUICE)
+        out.append(f)
+    return out
+
+
+def crate_frames():
+    """Crate 72x60 seen from the side with 0..6 bottles in it (two rows of three)."""
+    out = []
+    for n in range(7):
+        f = Img(72, 60)
+        for k in range(n):
+            x = 6 + (k % 3) * 22 + (4 if k >= 3 else 0)
+            y = 6 if k >= 3 else 10
+            f.rect(x + 2, y + 14, x + 16, y + 44, shade(GLASS, 0.8 if k >= 3 else 1.0))
+            f.rect(x + 6, y, x + 12, y + 14, shade(GLASS, 0.8 if k >= 3 else 1.0))
+            f.rect(x + 3, y + 14, x + 15, y + 44, shade(JUICE, 0.8 if k >= 3 else 1.0))
+            f.rect(x + 5, y - 2, x + 13, y + 2, RED)
+        f.rect(0, 34, 72, 60, (40, 110, 200))
+        f.frame(0, 34, 72, 60, (20, 70, 140), 2)
+        for x in (12, 36, 60):
+            f.rect(x - 6, 40, x + 6, 52, (30, 90, 170))
+        out.append(f)
+    return out
+
+
+def sensor_frames():
+    """Light barrier head 14x18 on its bracket: free (dark), interrupted (LED on)."""
+    out = []
+    for on in (False, True):
+        f = Img(14, 18)
+        f.rect(0, 0, 14, 18, (50, 50, 56))
+        f.rect(2, 2, 12, 10, (90, 90, 96))
+        f.disc(7, 6, 3, YELLOW if on else (70, 60, 30))
+        f.rect(5, 10, 9, 18, (70, 70, 76))
+        out.append(f)
+    return out
+
+
 def draw_all():
     os.makedirs(OUT, exist_ok=True)
     entries = []
@@ -778,6 +873,11 @@ def draw_all():
     add("REACTOR", "reactor_plant.bmp", [reactor_background()])
     add("HEATER", "heater.bmp", heater_frames())
     add("THERMO", "thermometer.bmp", thermometer_frames())
+
+    add("BOTTLING", "bottling_plant.bmp", [bottling_background()])
+    add("BOTTLE", "bottle.bmp", bottle_frames())
+    add("CRATE", "crate.bmp", crate_frames())
+    add("SENSOR", "sensor.bmp", sensor_frames())
 
     with open(os.path.join(OUT, "pictures.inf"), "w", newline="\r\n") as f:
         f.write("; Picture catalogue of the sample plants: ALIAS=file,transparent colour (BBGGRR hex),frames\n")
