@@ -578,8 +578,6 @@ def press_background():
     img.rect(100, 0, 160, 22, (70, 74, 84))
     img.rect(104, 2, 156, 20, (120, 126, 138))
     img.hgrad(104, 2, 130, 20, (100, 106, 118), (150, 156, 166))
-    img.rect(140, 26, 200, 44, (40, 40, 44))
-    img.rect(142, 28, 198, 42, (250, 250, 240))
     panel(img, 272, 6, 416, 294)
     return img
 
@@ -825,6 +823,111 @@ def sensor_frames():
     return out
 
 
+# ------------------------------------------------------------------------------------------
+# Car park
+
+FONT5x7 = {  # rows top to bottom, 5 bits each
+    "F": ["11111", "10000", "10000", "11110", "10000", "10000", "10000"],
+    "U": ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+}
+
+
+def text5x7(img, x, y, text, c, scale=2):
+    for ch in text:
+        for r, bits in enumerate(FONT5x7[ch]):
+            for k, b in enumerate(bits):
+                if b == "1":
+                    img.rect(x + k * scale, y + r * scale, x + (k + 1) * scale, y + (r + 1) * scale, c)
+        x += 6 * scale
+
+
+def car_park_background():
+    w, h = 480, 320
+    img = Img(w, h, GRASS)
+    for y in range(0, h, 8):
+        for x in range((y // 8) % 2 * 8, w, 16):
+            img.rect(x, y, x + 8, y + 8, GRASS2)
+    # the deck with five bays
+    img.rect(20, 16, 330, 150, CURB)
+    img.rect(24, 20, 326, 146, ASPHALT)
+    for k in range(6):
+        x = 40 + k * 50
+        img.rect(x, 30, x + 2, 100, WHITE)
+    img.rect(40, 30, 292, 32, WHITE)
+    # ramp from the lanes up to the deck
+    img.rect(290, 146, 336, 274, CURB)
+    img.rect(294, 146, 332, 270, ASPHALT)
+    for y in range(150, 270, 12):
+        img.rect(310, y, 316, y + 6, (200, 200, 190))
+    # entry lane (y 176..206, to the right) and exit lane (y 226..256, to the left)
+    img.rect(0, 172, 296, 260, CURB)
+    img.rect(0, 176, 294, 256, ASPHALT)
+    for x in range(0, 280, 24):
+        img.rect(x, 215, x + 12, 217, WHITE)
+    img.poly([(60, 186), (76, 191), (60, 196)], WHITE)
+    img.poly([(76, 236), (60, 241), (76, 246)], WHITE)
+    # induction loops before the barriers
+    for x0, y0 in ((104, 180), (158, 230)):
+        img.frame(x0, y0, x0 + 46, y0 + 22, (120, 120, 130), 2)
+    # barrier housings
+    for y in (164, 258):
+        img.rect(148, y, 160, y + 12, (220, 200, 40))
+        img.frame(148, y, 160, y + 12, (90, 80, 20))
+    panel(img, 346, 8, 476, 312)
+    return img
+
+
+def barrier_frames():
+    """Barrier arm seen from above, 8x40 over the lane: down (across) to up (6 frames)."""
+    out = []
+    for k in range(6):
+        f = Img(8, 40)
+        length = int(round(38 * (1 - k / 5)))
+        for y in range(0, length):
+            f.rect(1, y, 7, y + 1, RED if (y // 6) % 2 == 0 else WHITE)
+        if length:
+            f.frame(1, 0, 7, length, (90, 30, 30))
+        out.append(f)
+    return out
+
+
+def barrier_frames_up():
+    """The exit barrier: the same arm hinged at its lower end."""
+    out = []
+    for f in barrier_frames():
+        g = Img(f.w, f.h)
+        for y in range(f.h):
+            g.px[y] = list(f.px[f.h - 1 - y])
+        out.append(g)
+    return out
+
+
+def car_left(w, h, body):
+    f = car(w, h, body, "right")
+    g = Img(w, h)
+    for y in range(h):
+        g.px[y] = list(reversed(f.px[y]))
+    return g
+
+
+def bay_frames():
+    """A bay seen from above: empty, or a car in one of three colours (16x32)."""
+    return [Img(16, 32)] + [car(16, 32, c, "down") for c in ((40, 90, 200), (200, 50, 40), (40, 150, 80))]
+
+
+def full_sign_frames():
+    """Sign 64x26 with FULL: dark, lit red."""
+    out = []
+    for on in (False, True):
+        f = Img(64, 26)
+        f.rect(0, 0, 64, 26, (30, 30, 34))
+        f.frame(0, 0, 64, 26, (90, 90, 96))
+        text5x7(f, 9, 6, "FULL", (255, 50, 40) if on else (70, 50, 50))
+        out.append(f)
+    return out
+
+
 def draw_all():
     os.makedirs(OUT, exist_ok=True)
     entries = []
@@ -878,6 +981,13 @@ def draw_all():
     add("BOTTLE", "bottle.bmp", bottle_frames())
     add("CRATE", "crate.bmp", crate_frames())
     add("SENSOR", "sensor.bmp", sensor_frames())
+
+    add("CARPARK", "car_park.bmp", [car_park_background()])
+    add("BARRIER", "barrier.bmp", barrier_frames())
+    add("BARRIER2", "barrier_exit.bmp", barrier_frames_up())
+    add("CARLEFT", "car_left.bmp", [car_left(32, 16, (230, 170, 30))])
+    add("BAY", "bay.bmp", bay_frames())
+    add("FULLSIGN", "full_sign.bmp", full_sign_frames())
 
     with open(os.path.join(OUT, "pictures.inf"), "w", newline="\r\n") as f:
         f.write("; Picture catalogue of the sample plants: ALIAS=file,transparent colour (BBGGRR hex),frames\n")

@@ -15,7 +15,7 @@ VAR
     RAM_UP AT %QX0.1 : BOOL
     READY AT %QX0.2 : BOOL
     BOTH : BOOL                   (* both hands on their buttons *)
-    SOME_HAND : BOOL               (* at least one hand on a button *)
+    SOME_HAND : BOOL              (* at least one hand on a button *)
     SYNC : TON                    (* runs from the first hand on: the 0.5 s window *)
     ARMED : RS                    (* both hands were off; a new stroke may start *)
     STROKE : RS                   (* the ram is going down *)
