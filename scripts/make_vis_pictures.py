@@ -985,7 +985,8 @@ def draw_all():
     add("CARPARK", "car_park.bmp", [car_park_background()])
     add("BARRIER", "barrier.bmp", barrier_frames())
     add("BARRIER2", "barrier_exit.bmp", barrier_frames_up())
-    add("CARLEFT", "car_left.bmp", [car_left(32, 16, (230, 170, 30))])
+    add("CARIN", "car_in.bmp", [Img(32, 16), car(32, 16, (40, 150, 80), "right")])
+    add("CAROUT", "car_out.bmp", [Img(32, 16), car_left(32, 16, (230, 170, 30))])
     add("BAY", "bay.bmp", bay_frames())
     add("FULLSIGN", "full_sign.bmp", full_sign_frames())
 
