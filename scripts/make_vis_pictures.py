@@ -928,6 +928,109 @@ def full_sign_frames():
     return out
 
 
+# ------------------------------------------------------------------------------------------
+# Star-delta motor starter
+
+COPPER = (190, 110, 50)
+
+
+def starter_background():
+    w, h = 440, 300
+    img = Img(w, h)
+    img.vgrad(0, 0, w, 300, (210, 214, 218), (236, 238, 240))
+    # control cabinet with its mounting plate
+    img.rect(8, 8, 262, 292, (120, 124, 132))
+    img.rect(14, 14, 256, 286, (226, 222, 206))
+    # supply L1 L2 L3 along the top, down into K1 and the overload relay
+    for k, c in enumerate(((120, 80, 40), (30, 30, 30), (130, 130, 130))):
+        y = 26 + k * 6
+        img.rect(20, y, 250, y + 3, c)
+    for k in range(3):
+        x = 56 + k * 12
+        img.rect(x, 44, x + 3, 60, BLACK)
+        img.rect(x, 130, x + 3, 150, BLACK)           # K1 to the overload relay
+        img.rect(x + 100, 130, x + 103, 150, BLACK)   # overload relay to the motor cable
+    img.rect(56, 148, 183, 151, BLACK)
+    # cable to the motor terminal box
+    img.rect(150, 146, 290, 152, (40, 40, 44))
+    img.rect(284, 146, 290, 206, (40, 40, 44))
+    img.rect(150, 236, 290, 240, (40, 40, 44))
+    img.rect(56, 230, 59, 240, BLACK)
+    img.rect(156, 230, 159, 240, BLACK)
+    img.rect(56, 238, 159, 241, BLACK)
+    # DIN rails
+    for y in (58, 158):
+        img.rect(20, y + 28, 250, y + 36, STEEL)
+        img.rect(20, y + 30, 250, y + 34, STEEL_D)
+    # motor base
+    img.rect(292, 262, 430, 272, (80, 80, 86))
+    panel(img, 270, 8, 436, 140)
+    return img
+
+
+def contactor_frames():
+    """Contactor 60x70: released, pulled in (green flag, contacts closed)."""
+    out = []
+    for on in (False, True):
+        f = Img(60, 70)
+        f.rect(0, 0, 60, 70, (60, 62, 68))
+        f.rect(2, 2, 58, 68, (110, 114, 122))
+        for k in range(3):
+            x = 14 + k * 12
+            f.rect(x - 2, 8, x + 5, 14, COPPER)
+            f.rect(x - 2, 56, x + 5, 62, COPPER)
+            if on:
+                f.rect(x, 14, x + 3, 56, (230, 230, 220))
+            else:
+                f.rect(x, 14, x + 3, 30, (230, 230, 220))
+                f.rect(x, 40, x + 3, 56, (230, 230, 220))
+        f.rect(18, 30, 42, 40, GREEN if on else (70, 70, 70))
+        f.frame(18, 30, 42, 40, BLACK)
+        out.append(f)
+    return out
+
+
+def overload_frames():
+    """Overload relay 60x70: ready (green), tripped (red flag)."""
+    out = []
+    for tripped in (False, True):
+        f = Img(60, 70)
+        f.rect(0, 0, 60, 70, (60, 62, 68))
+        f.rect(2, 2, 58, 68, (84, 88, 96))
+        for k in range(3):
+            x = 14 + k * 12
+            f.rect(x - 2, 56, x + 5, 62, COPPER)
+        f.rect(10, 10, 50, 22, (40, 40, 44))
+        f.rect(12, 12, 48 if not tripped else 48, 20, GREEN if not tripped else RED)
+        f.disc(30, 38, 9, (200, 200, 200))
+        f.disc(30, 38, 6, BLUE_BTN if not tripped else RED)
+        out.append(f)
+    return out
+
+
+BLUE_BTN = (40, 90, 200)
+
+
+def motor3_frames():
+    """Motor 130x90 seen from the side with its fan in 4 rotation steps."""
+    out = []
+    for k in range(4):
+        f = Img(130, 90)
+        f.rect(0, 10, 100, 84, (60, 90, 140))
+        for y in range(14, 82, 6):
+            f.rect(4, y, 96, y + 2, (44, 70, 112))
+        f.rect(20, 0, 56, 12, (50, 78, 124))       # terminal box
+        f.rect(100, 20, 112, 74, (60, 64, 72))     # end shield
+        f.rect(112, 42, 130, 52, STEEL)            # shaft
+        f.disc(121, 47, 14, (50, 50, 54))          # fan wheel on the shaft end
+        for b in range(3):
+            a = k * math.pi / 6 + b * 2 * math.pi / 3
+            f.line(121, 47, 121 + 12 * math.cos(a), 47 + 12 * math.sin(a), YELLOW, 3)
+        f.disc(121, 47, 3, STEEL)
+        out.append(f)
+    return out
+
+
 def draw_all():
     os.makedirs(OUT, exist_ok=True)
     entries = []
@@ -989,6 +1092,11 @@ def draw_all():
     add("CAROUT", "car_out.bmp", [Img(32, 16), car_left(32, 16, (230, 170, 30))])
     add("BAY", "bay.bmp", bay_frames())
     add("FULLSIGN", "full_sign.bmp", full_sign_frames())
+
+    add("STARTER", "starter_cabinet.bmp", [starter_background()])
+    add("CONTACTOR", "contactor.bmp", contactor_frames())
+    add("OVERLOAD", "overload_relay.bmp", overload_frames())
+    add("MOTOR3", "motor.bmp", motor3_frames())
 
     with open(os.path.join(OUT, "pictures.inf"), "w", newline="\r\n") as f:
         f.write("; Picture catalogue of the sample plants: ALIAS=file,transparent colour (BBGGRR hex),frames\n")
