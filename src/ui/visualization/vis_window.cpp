@@ -1,18 +1,22 @@
 #include "visualization/vis_window.h"
 
+#include "log/error_log.h"
 #include "mainwindow/main_window.h"
 #include "project/project_interfaces.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -309,7 +313,42 @@ TVisWindow* OpenSAG(TMainForm& mainForm, const QString& fileName) {
     form->show();
     form->raise();
     form->IdleAction();
+    OfferExercisePage(mainForm, fileName, form->Caption());
     return form;
+}
+
+TPlantCatalogue& PlantCatalogue() {
+    static TPlantCatalogue catalogue;
+    return catalogue;
+}
+
+namespace {
+std::function<void(const QString&)>& ExercisePageViewer() {
+    static std::function<void(const QString&)> viewer;
+    return viewer;
+}
+bool AskForExercisePages = true;
+} // namespace
+
+void SetExercisePageViewer(std::function<void(const QString& page)> viewer) {
+    ExercisePageViewer() = std::move(viewer);
+    AskForExercisePages = true;
+}
+
+void OfferExercisePage(TMainForm& mainForm, const QString& fileName, const QString& caption) {
+    const TPlantEntry* entry = PlantCatalogue().Find(fileName.toStdString());
+    if (!ExercisePageViewer() || !entry || entry->ExercisePage.empty() || !AskForExercisePages)
+        return;
+    QMessageBox box(QMessageBox::Question, caption,
+                    QStringLiteral("Open the exercise for \u201C%1\u201D in the manual?").arg(caption),
+                    QMessageBox::Yes | QMessageBox::No, &mainForm);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setCheckBox(new QCheckBox(QStringLiteral("Do not ask again while the program runs")));
+    const bool open = box.exec() == QMessageBox::Yes;
+    if (box.checkBox()->isChecked())
+        AskForExercisePages = false;
+    if (open)
+        ExercisePageViewer()(QString::fromStdString(entry->ExercisePage));
 }
 
 void SetupVisualizations(TMainForm& mainForm) {
@@ -322,19 +361,33 @@ void SetupVisualizations(TMainForm& mainForm) {
     for (const std::string& f : CollectSimFiles(dataDir))
         mainForm.SimFiles.push_back(QString::fromStdString(f));
     TMainForm* main = &mainForm;
-    for (qsizetype x = 0; x < mainForm.SimFiles.size(); ++x) {
-        QString caption = QString::fromStdString(ReadSDFTitle(mainForm.SimFiles[x].toStdString(), &host));
-        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        for (QMenu* menu : {mainForm.SimPopupMenu(), mainForm.MenuExecuteProcesses()}) {
-            if (!menu)
-                continue;
-            QAction* a = menu->addAction(caption);
-            a->setData(static_cast<int>(x));
-            QObject::connect(a, &QAction::triggered, main, [main, a] {
-                const int tag = a->data().toInt();
-                if (tag >= 0 && tag < main->SimFiles.size())
-                    OpenSAG(*main, main->SimFiles[tag]);
-            });
+    // The entries keep the tag of their file in SimFiles (sorted by path); plants.ini puts
+    // them in groups from easy to hard, each under a section with the level's name.
+    std::vector<std::string> problems;
+    PlantCatalogue().Load(dataDir, &problems);
+    for (const std::string& p : problems)
+        LogErr(p);
+    std::vector<std::string> files;
+    for (const QString& f : mainForm.SimFiles)
+        files.push_back(f.toStdString());
+    for (const TPlantGroup& group : PlantCatalogue().Group(files)) {
+        for (QMenu* menu : {mainForm.SimPopupMenu(), mainForm.MenuExecuteProcesses()})
+            if (menu && !group.Title.empty())
+                menu->addSection(QString::fromStdString(group.Title));
+        for (const size_t x : group.Files) {
+            QString caption = QString::fromStdString(ReadSDFTitle(files[x], &host));
+            caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            for (QMenu* menu : {mainForm.SimPopupMenu(), mainForm.MenuExecuteProcesses()}) {
+                if (!menu)
+                    continue;
+                QAction* a = menu->addAction(caption);
+                a->setData(static_cast<int>(x));
+                QObject::connect(a, &QAction::triggered, main, [main, a] {
+                    const int tag = a->data().toInt();
+                    if (tag >= 0 && tag < main->SimFiles.size())
+                        OpenSAG(*main, main->SimFiles[tag]);
+                });
+            }
         }
     }
 

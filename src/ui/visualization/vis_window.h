@@ -3,10 +3,12 @@
 // background) with magnetic edges; closing frees its objects and unregisters it.
 #pragma once
 
+#include "visualization/plant_catalogue.h"
 #include "visualization/soft_plc_coupling.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,5 +96,14 @@ void SetupVisualizations(TMainForm& mainForm);
 TVisWindow* OpenSAG(TMainForm& mainForm, const QString& fileName);
 // The open visualization windows, in their stacking order (bottom first).
 QList<TVisWindow*> OpenVisualizations(TMainForm& mainForm);
+
+// The plants' difficulty levels and exercise pages (DATA/plants.ini), loaded by
+// SetupVisualizations.
+TPlantCatalogue& PlantCatalogue();
+// Shows a page of the manual ("exercises/tank.md"); installed by the help system. While one
+// is installed, opening a plant that has an exercise page asks whether to show it.
+void SetExercisePageViewer(std::function<void(const QString& page)> viewer);
+// The question itself (OpenSAG asks it after opening fileName's window).
+void OfferExercisePage(TMainForm& mainForm, const QString& fileName, const QString& caption);
 
 } // namespace korvo::ui

@@ -7,10 +7,14 @@
 #include "visualization/vis_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace korvo;
@@ -60,19 +64,59 @@ private Q_SLOTS:
     void initTestCase() { SetExecutableDir(std::string(KORVO_BIN_DIR) + "/"); }
     void cleanupTestCase() { SetExecutableDir(""); }
 
-    void menusListThePlantsSortedByFileName() {
+    // SimFiles is sorted by file name and each entry's tag is its index there; the menus show
+    // the plants grouped by DATA/plants.ini, from easy to hard, under a section per level.
+    void menusListThePlantsByLevelTaggedWithTheirFile() {
         TIde ide;
-        const QStringList expected{QStringLiteral("Traffic light crossing"), QStringLiteral("Garage door"),
-                                   QStringLiteral("Mixing tank")};
+        const QStringList expected{QStringLiteral("Beginner"),
+                                   QStringLiteral("Car park"),
+                                   QStringLiteral("Garage door"),
+                                   QStringLiteral("Star-delta motor starter"),
+                                   QStringLiteral("Intermediate"),
+                                   QStringLiteral("Bottle filling line"),
+                                   QStringLiteral("Traffic light crossing"),
+                                   QStringLiteral("Press with two-hand control"),
+                                   QStringLiteral("Mixing tank"),
+                                   QStringLiteral("Advanced"),
+                                   QStringLiteral("Heated batch mixer")};
         QCOMPARE(Captions(ide.Main->SimPopupMenu()), expected);
         QCOMPARE(Captions(ide.Main->MenuExecuteProcesses()), expected);
-        QCOMPARE(ide.Main->SimFiles.size(), 3);
-        QVERIFY(ide.Main->SimFiles[0].endsWith(QStringLiteral("/crossing.sdf")));
-        QVERIFY(ide.Main->SimFiles[2].endsWith(QStringLiteral("/tank.sdf")));
-        for (int x = 0; x < 3; ++x)
-            QCOMPARE(ide.Main->MenuExecuteProcesses()->actions()[x]->data().toInt(), x);
+        QCOMPARE(ide.Main->SimFiles.size(), 8);
+        QVERIFY(ide.Main->SimFiles[0].endsWith(QStringLiteral("/bottling.sdf")));
+        QVERIFY(ide.Main->SimFiles[2].endsWith(QStringLiteral("/crossing.sdf")));
+        QVERIFY(ide.Main->SimFiles[7].endsWith(QStringLiteral("/tank.sdf")));
+        for (QMenu* menu : {ide.Main->SimPopupMenu(), ide.Main->MenuExecuteProcesses()})
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator())
+                    continue;
+                const int tag = a->data().toInt();
+                QVERIFY(tag >= 0 && tag < ide.Main->SimFiles.size());
+                QCOMPARE(QString::fromStdString(ReadSDFTitle(ide.Main->SimFiles[tag].toStdString(), nullptr)),
+                         a->text());
+            }
         QVERIFY(ide.Prompts.Messages.empty());
         QCOMPARE(PictureLibrary().FindAlias("TLIGHT") >= 0, true);
+    }
+
+    // With the help system's page viewer installed, opening a plant asks whether to show its
+    // exercise page; Yes hands the page to the viewer, No does not.
+    void openingAPlantOffersItsExercisePage() {
+        TIde ide;
+        QStringList shown;
+        SetExercisePageViewer([&](const QString& page) { shown << page; });
+        for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+            QTimer::singleShot(0, [answer] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                QVERIFY(box->text().contains(QStringLiteral("Mixing tank")));
+                box->button(answer)->click();
+            });
+            QVERIFY(OpenFromMenu(ide, QStringLiteral("Mixing tank")));
+        }
+        SetExercisePageViewer(nullptr);
+        QCOMPARE(shown, QStringList{QStringLiteral("exercises/tank.md")});
+        // Without a viewer nothing is asked (a modal box would block this test).
+        QVERIFY(OpenFromMenu(ide, QStringLiteral("Garage door")));
     }
 
     void openingFromTheMenuShowsThePlantInTheArea() {
