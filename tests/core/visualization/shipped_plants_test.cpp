@@ -280,3 +280,154 @@ TEST(VisShipped, GarageDoorOpensClosesAndReversesOnObstacle) {
     EXPECT_EQ(p.Img("MOTOR"), 0);
     EXPECT_TRUE(p.Vis->Messages().empty());
 }
+
+// The newer plants with their reference solutions, as a learner operates them: what the
+// plant shows (moving parts, lit sensors and lamps) follows the program and the process.
+TEST(VisShipped, PressStampsTheSheetWithBothHands) {
+    Plant p;
+    ASSERT_TRUE(p.Start("press.sdf", "press/press.il"));
+    p.Run(5);
+    EXPECT_EQ(p.MovePos("RAM"), 0);
+    EXPECT_EQ(p.Img("TOP"), 1);
+    EXPECT_EQ(p.Img("READY"), 1);
+    p.Shot("ready");
+    p.Click("LEFT");
+    p.Click("RIGHT");
+    EXPECT_EQ(p.Img("LEFT"), 1); // hand buttons stay held
+    p.Run(50);
+    EXPECT_GT(p.MovePos("RAM"), 200);
+    EXPECT_EQ(p.Img("DOWN"), 2);
+    EXPECT_EQ(p.Img("TOP"), 0);
+    p.Shot("stroke");
+    ASSERT_TRUE(p.RunUntil(300, [&] { return p.Img("PIECE") == 1; }));
+    ASSERT_TRUE(p.RunUntil(300, [&] { return p.MovePos("RAM") == 0; }));
+    p.Shot("stamped");
+    // Emergency stop: the ram stays where it is.
+    p.Click("LEFT");
+    p.Click("RIGHT");
+    p.Click("PIECE");
+    EXPECT_EQ(p.Img("PIECE"), 0);
+    p.Click("LEFT");
+    p.Click("RIGHT");
+    p.Run(40);
+    p.Click("ESTOP");
+    const int32_t pos = p.MovePos("RAM");
+    EXPECT_GT(pos, 0);
+    p.Run(100);
+    EXPECT_EQ(p.MovePos("RAM"), pos);
+    EXPECT_EQ(p.Img("DOWN") + p.Img("UP"), 0);
+    EXPECT_TRUE(p.Vis->Messages().empty());
+}
+
+TEST(VisShipped, MixerHeatsToSixtyDegreesAndDrains) {
+    Plant p;
+    ASSERT_TRUE(p.Start("reactor.sdf", "reactor/reactor.il"));
+    p.Run(5);
+    EXPECT_EQ(p.Img("DIG1") * 10 + p.Img("DIG0"), 20); // 20 degrees
+    EXPECT_EQ(p.Img("DIG2"), 10);                      // hundreds blank
+    p.Click("START");
+    p.Run(5);
+    EXPECT_EQ(p.Img("VALVE_A"), 1);
+    EXPECT_EQ(p.Img("STREAM_A"), 1);
+    p.Shot("filling");
+    ASSERT_TRUE(p.RunUntil(1000, [&] { return p.Img("HEATER") == 1; }));
+    EXPECT_EQ(p.Img("HIGH"), 1);
+    EXPECT_GE(p.Img("TANK"), 9);
+    p.Run(500);
+    EXPECT_GE(p.Img("THERMO"), 3); // 50 C and more
+    p.Shot("heating");
+    ASSERT_TRUE(p.RunUntil(1000, [&] { return p.Img("VALVE_OUT") == 1; }));
+    const int32_t degrees = p.Img("DIG1") * 10 + p.Img("DIG0");
+    EXPECT_GE(degrees, 55);
+    EXPECT_LE(degrees, 63);
+    ASSERT_TRUE(p.RunUntil(1000, [&] { return p.Img("DONE") == 1; }));
+    EXPECT_EQ(p.Img("LOW"), 0);
+    EXPECT_EQ(p.Img("TANK"), 0);
+    p.Shot("done");
+    EXPECT_TRUE(p.Vis->Messages().empty());
+}
+
+TEST(VisShipped, FillingLineFillsSixBottlesIntoTheCrate) {
+    Plant p;
+    ASSERT_TRUE(p.Start("bottling.sdf", "bottling/bottling.il"));
+    p.Run(5);
+    p.Click("START");
+    ASSERT_TRUE(p.RunUntil(300, [&] { return p.Img("FSENS") == 1; }));
+    p.Run(100);
+    EXPECT_EQ(p.Img("VALVE"), 1);
+    EXPECT_GE(p.Img("B3"), 2); // filling up
+    p.Shot("filling");
+    ASSERT_TRUE(p.RunUntil(4000, [&] { return p.Img("FULL") == 2; }));
+    EXPECT_EQ(p.Img("CRATE"), 6);
+    EXPECT_EQ(p.Img("COUNT"), 6);
+    EXPECT_EQ(p.Img("REJECT"), 0); // every bottle was full
+    p.Shot("crate_full");
+    p.Click("NEWCRATE");
+    p.Run(2);
+    EXPECT_EQ(p.Img("CRATE"), 0);
+    EXPECT_EQ(p.Img("COUNT"), 0);
+    EXPECT_EQ(p.Img("BELTLAMP"), 1);
+    EXPECT_EQ(p.Vis->Beeps(), 0);
+    EXPECT_TRUE(p.Vis->Messages().empty());
+}
+
+TEST(VisShipped, CarParkLetsCarsInAndOutWithoutHittingThem) {
+    Plant p;
+    ASSERT_TRUE(p.Start("car_park.sdf", "car_park/car_park.il"));
+    p.Run(5);
+    EXPECT_EQ(p.Img("FREE"), 5);
+    for (int car = 0; car < 5; ++car) {
+        p.Click("ARRIVE");
+        EXPECT_EQ(p.Img("ECAR"), 1);
+        ASSERT_TRUE(p.RunUntil(1000, [&] { return p.Img("ECAR") == 0; })) << car;
+    }
+    p.Run(150);
+    EXPECT_EQ(p.Img("BAY5"), 1);
+    EXPECT_EQ(p.Img("FULL"), 1);
+    EXPECT_EQ(p.Img("FREE"), 0);
+    EXPECT_EQ(p.Img("EBAR"), 0);
+    p.Shot("full");
+    // A sixth car waits; one leaving lets it in.
+    p.Click("ARRIVE");
+    p.Run(400);
+    EXPECT_EQ(p.Img("ECAR"), 1);
+    EXPECT_EQ(p.Img("EBAR"), 0);
+    p.Click("LEAVE");
+    EXPECT_EQ(p.Img("BAY5"), 0);
+    ASSERT_TRUE(p.RunUntil(400, [&] { return p.Img("XBAR") == 5; })); // the exit barrier is up
+    p.Shot("leaving");
+    ASSERT_TRUE(p.RunUntil(1000, [&] { return p.Img("ECAR") == 0; }));
+    EXPECT_EQ(p.Img("BAY5"), 1);
+    EXPECT_EQ(p.Img("CRASH") + p.Img("NOSPACE"), 0);
+    EXPECT_EQ(p.Vis->Beeps(), 0);
+}
+
+TEST(VisShipped, StarterRunsUpInStarThenDeltaAndTripsOnOverload) {
+    Plant p;
+    ASSERT_TRUE(p.Start("star_delta.sdf", "star_delta/star_delta.il"));
+    p.Run(5);
+    p.Click("START");
+    p.Run(2);
+    EXPECT_EQ(p.Img("K1"), 1);
+    EXPECT_EQ(p.Img("K2"), 1);
+    EXPECT_EQ(p.Img("K3"), 0);
+    const int32_t frame = p.Img("MOTOR");
+    p.Run(100);
+    EXPECT_NE(p.Img("MOTOR"), frame); // the fan turns
+    p.Shot("star");
+    p.Run(300);
+    EXPECT_EQ(p.Img("K2"), 0);
+    EXPECT_EQ(p.Img("K3"), 1);
+    p.Run(100);
+    EXPECT_EQ(p.Field("SIM", "SPEED"), 1000);
+    EXPECT_EQ(p.Img("OL"), 0);
+    EXPECT_EQ(p.Img("SHORT"), 0);
+    p.Shot("delta");
+    p.Click("OL"); // trip
+    p.Run(2);
+    EXPECT_EQ(p.Img("K1") + p.Img("K3"), 0);
+    EXPECT_EQ(p.Img("FAULT"), 3);
+    p.Shot("tripped");
+    EXPECT_EQ(p.Vis->Beeps(), 0);
+    EXPECT_TRUE(p.Vis->Messages().empty());
+}
