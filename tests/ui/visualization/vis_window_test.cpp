@@ -104,16 +104,21 @@ private Q_SLOTS:
         TIde ide;
         QStringList shown;
         SetExercisePageViewer([&](const QString& page) { shown << page; });
+        QStringList asked;
         for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
-            QTimer::singleShot(0, [answer] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                QVERIFY(box);
-                QVERIFY(box->text().contains(QStringLiteral("Mixing tank")));
-                box->button(answer)->click();
+            // Answers the question from inside its event loop (always, so a wrong text cannot
+            // leave the box open).
+            QTimer::singleShot(0, [answer, &asked] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    asked << box->text();
+                    box->button(answer)->click();
+                }
             });
             QVERIFY(OpenFromMenu(ide, QStringLiteral("Mixing tank")));
         }
         SetExercisePageViewer(nullptr);
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(asked[0].contains(QStringLiteral("Mixing tank")));
         QCOMPARE(shown, QStringList{QStringLiteral("exercises/tank.md")});
         // Without a viewer nothing is asked (a modal box would block this test).
         QVERIFY(OpenFromMenu(ide, QStringLiteral("Garage door")));
