@@ -9,7 +9,7 @@ if(Python3_Interpreter_FOUND)
            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/make_vis_pictures.py --check)
 endif()
 
-if(TARGET korvo-cli AND EXISTS ${PROJECT_SOURCE_DIR}/src/cli/test_command.cpp)
+if(TARGET korvo-cli)
   file(GLOB KORVO_WRONG_SOLUTIONS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/exercises/*/*.plp)
   foreach(wrong IN LISTS KORVO_WRONG_SOLUTIONS)
     get_filename_component(variant ${wrong} NAME_WE)
