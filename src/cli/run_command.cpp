@@ -379,7 +379,7 @@ int RunCommand(const std::vector<std::string>& argsIn) {
     ag.Data->ProjectDesc = &project;
     TLogicAnalyzer analyzer(ag);
     if (!recordings.empty())
-        ag.AddConnector(&analyzer);
+        ag.AddConnector(&analyzer, TLogicAnalyzer::NOTIFICATIONS);
     // Written also after a runtime error: the recording shows how it came about.
     auto writeRecordings = [&]() -> bool {
         bool ok = true;

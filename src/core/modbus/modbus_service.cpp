@@ -15,7 +15,7 @@ std::string TModbusService::Start(const std::string& address, uint16_t port) {
     Publish();
     std::string error = FServer.Start(address, port);
     if (error.empty()) {
-        FSoftAG.AddConnector(this);
+        FSoftAG.AddConnector(this, NOTIFY_PHASE_STEP | NOTIFY_CODE);
         FConnected = true;
     }
     return error;

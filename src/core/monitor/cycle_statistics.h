@@ -15,6 +15,9 @@ class TCycleStatistics final : public ISoftAGConnector {
 public:
     explicit TCycleStatistics(TSoftAG& softAG) : FSoftAG(softAG) {}
 
+    // What it needs to be told (register with AddConnector(&stats, NOTIFICATIONS)).
+    static constexpr uint32_t NOTIFICATIONS = NOTIFY_MODE | NOTIFY_PHASE_STEP | NOTIFY_CODE;
+
     void NotifyModeChange() override { FRunSinceLastEnd = false; }
     void NotifyMemChange(int32_t, int32_t, int32_t, int32_t) override {}
     void NotifyCRChange() override {}

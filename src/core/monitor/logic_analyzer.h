@@ -40,6 +40,9 @@ public:
     explicit TLogicAnalyzer(TSoftAG& softAG, const ITextMetrics* metrics = nullptr);
 
     // Connector operations.
+    // What it needs to be told (register with AddConnector(&analyzer, NOTIFICATIONS)).
+    static constexpr uint32_t NOTIFICATIONS = NOTIFY_POU | NOTIFY_STEP | NOTIFY_CODE;
+
     void NotifyModeChange() override {}
     void NotifyMemChange(int32_t, int32_t, int32_t, int32_t) override {}
     void NotifyCRChange() override {}

@@ -212,7 +212,9 @@ void TWatchModel::SetVisible(bool visible) {
     if (visible == FVisible)
         return;
     FVisible = visible;
+    FSoftAG.Subscribe(this, Notifications());
     if (visible) {
+        FDirty = true; // memory and CR changes went unheard while hidden
         BringUpToDate();
         Changed();
     }

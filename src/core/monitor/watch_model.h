@@ -50,6 +50,12 @@ public:
     void NotifyCycle() override {}
     void NotifyCodeChange() override;
 
+    // What it needs to be told while shown and while hidden; SetVisible switches between them
+    // (register with AddConnector(&watch, watch.Notifications())).
+    static constexpr uint32_t NOTIFICATIONS_SHOWN = NOTIFY_MEM | NOTIFY_CR | NOTIFY_POU | NOTIFY_CODE;
+    static constexpr uint32_t NOTIFICATIONS_HIDDEN = NOTIFY_POU | NOTIFY_CODE;
+    uint32_t Notifications() const { return FVisible ? NOTIFICATIONS_SHOWN : NOTIFICATIONS_HIDDEN; }
+
     // Shown/hidden by the main window with the step mode; showing brings the grid up to date.
     void SetVisible(bool visible);
     bool Visible() const { return FVisible; }

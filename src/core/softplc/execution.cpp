@@ -235,13 +235,11 @@ bool TSoftAG::RunProgram() {
                 FBreakHit = true;
                 SetMode(MM_STEP);
             }
-            if (!FConnectors.empty())
-                DeliverStep(PROG);
+            SendNotifyStep(PROG);
         }
     } catch (const ERuntimeError& e) {
         ReportRuntimeError(e);
-        if (!FConnectors.empty())
-            DeliverStep(PROG);
+        SendNotifyStep(PROG);
         return false;
     }
     return true;
@@ -521,7 +519,7 @@ bool TSoftAG::RunProgram() {
         }
         if (n > 0) {
             const int32_t addr = OperandAddress(cmd, n);
-            if (addr >= NUME + NUMA && FConnectors.empty() && !FForceActive) {
+            if (addr >= NUME + NUMA && !(FKindsInUse & NOTIFY_MEM) && !FForceActive) {
                 // Nothing to mirror into the buffers and nobody to notify: one little-endian write.
                 for (int32_t i = 0; i < n; ++i)
                     D.DMemory[size_t(addr + i)] = uint8_t(value >> (8 * i));

@@ -86,8 +86,7 @@ bool TSoftAG::Clock() {
         FBreakHit = true;
         SetMode(MM_STEP);
     }
-    if (!FConnectors.empty())
-        DeliverStep(was);
+    SendNotifyStep(was);
     return ok;
 }
 

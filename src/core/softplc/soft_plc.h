@@ -79,6 +79,23 @@ protected:
     ~ISoftAGConnector() = default;
 };
 
+// What a connector is told about (a set of these bits). A connector added without a set hears
+// everything; one that asks for less costs nothing for the rest: the soft PLC skips a delivery
+// nobody asked for. Order and arguments of what is delivered do not depend on the sets.
+enum TNotifyKind : uint32_t {
+    NOTIFY_MODE = 1u << 0,
+    NOTIFY_MEM = 1u << 1, // within the connector's memory range only
+    NOTIFY_CR = 1u << 2,
+    NOTIFY_POU = 1u << 3,
+    NOTIFY_STEP = 1u << 4, // every NotifyStep
+    // Only the NotifyStep calls at phase boundaries: the input phase, the step that ended the
+    // program (WasCycle PROG, now DATAWRITE) and the output phase; none for steps within the program.
+    NOTIFY_PHASE_STEP = 1u << 5,
+    NOTIFY_CODE = 1u << 6,
+    NOTIFY_ALL = NOTIFY_MODE | NOTIFY_MEM | NOTIFY_CR | NOTIFY_POU | NOTIFY_STEP | NOTIFY_CODE,
+    NOTIFY_ALL_BITS = NOTIFY_ALL | NOTIFY_PHASE_STEP,
+};
+
 // Shows a runtime error to the user (a message box in the app); gets "Runtime error: " + message.
 class IRuntimeErrorReporter {
 public:
@@ -144,20 +161,32 @@ public:
     int32_t GetCurrentMemBase() const { return MemBases[MemBasesNum].Base; }
 
     void SetMode(TMode AValue);
-    void AddConnector(ISoftAGConnector* Conn);
+    void AddConnector(ISoftAGConnector* Conn, uint32_t Kinds = NOTIFY_ALL);
     void RemoveConnector(ISoftAGConnector* Conn);
     size_t ConnectorCount() const;
+    // Changes what every registration of Conn is told about (TNotifyKind bits); memory changes
+    // only for offsets MemFirst..MemLast. An unregistered Conn is ignored. Allowed during a delivery:
+    // it takes effect with the next connector reached.
+    void Subscribe(ISoftAGConnector* Conn, uint32_t Kinds, int32_t MemFirst = 0,
+                   int32_t MemLast = DMEMSIZE - 1);
+    // The union of the registered connectors' sets.
+    uint32_t SubscribedKinds() const { return FKindsInUse; }
     void SendNotifyMemChange(int32_t Ofs, int32_t Bit, int32_t Len, int32_t Value) {
-        if (!FConnectors.empty())
+        if (FKindsInUse & NOTIFY_MEM)
             DeliverMemChange(Ofs, Bit, Len, Value);
     }
     void SendNotifyCRChange() {
-        if (!FConnectors.empty())
+        if (FKindsInUse & NOTIFY_CR)
             DeliverCRChange();
     }
     void SendNotifyPOUChange() {
-        if (!FConnectors.empty())
-            Deliver(&ISoftAGConnector::NotifyPOUChange);
+        if (FKindsInUse & NOTIFY_POU)
+            Deliver(NOTIFY_POU, &ISoftAGConnector::NotifyPOUChange);
+    }
+    void SendNotifyStep(TCycle WasCycle) {
+        if ((FKindsInUse & NOTIFY_STEP) ||
+            ((FKindsInUse & NOTIFY_PHASE_STEP) && (WasCycle != PROG || Data->Cycle != PROG)))
+            DeliverStep(WasCycle);
     }
 
     void Reset();
@@ -221,7 +250,13 @@ private:
     };
 
     struct TDeliveryScope;
-    void Deliver(void (ISoftAGConnector::*fn)());
+    struct TConnectorEntry {
+        ISoftAGConnector* Conn; // null = removed mid-delivery
+        uint32_t Kinds;
+        int32_t MemFirst, MemLast;
+    };
+    void UpdateKindsInUse();
+    void Deliver(uint32_t kind, void (ISoftAGConnector::*fn)());
     void DeliverCRChange();
     void DeliverMemChange(int32_t Ofs, int32_t Bit, int32_t Len, int32_t Value);
     void DeliverStep(TCycle was);
@@ -274,7 +309,8 @@ private:
 
     ITickSource* FTicks;
     IRuntimeErrorReporter* FReporter = nullptr;
-    std::vector<ISoftAGConnector*> FConnectors; // registration order; null = removed mid-delivery
+    std::vector<TConnectorEntry> FConnectors; // registration order
+    uint32_t FKindsInUse = 0;
     int FDeliveryDepth = 0;
     bool FConnectorsDirty = false;
     std::array<TRunLevel, MAX_CALLED_POU_COUNT + 1> FLevel{};

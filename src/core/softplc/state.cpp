@@ -158,8 +158,8 @@ void TSoftAG::SetMode(TMode AValue) {
     if (AValue == FMode)
         return;
     FMode = AValue;
-    if (!FConnectors.empty())
-        Deliver(&ISoftAGConnector::NotifyModeChange);
+    if (FKindsInUse & NOTIFY_MODE)
+        Deliver(NOTIFY_MODE, &ISoftAGConnector::NotifyModeChange);
 }
 
 void TSoftAG::Reset() {
@@ -185,8 +185,8 @@ void TSoftAG::Reset() {
         level = TRunLevel{};
     EnterLevel(1, D.ProjectDesc ? D.ProjectDesc->MainPOU : -1);
     FCycleCmds = 0;
-    if (!FConnectors.empty())
-        Deliver(&ISoftAGConnector::NotifyCodeChange);
+    if (FKindsInUse & NOTIFY_CODE)
+        Deliver(NOTIFY_CODE, &ISoftAGConnector::NotifyCodeChange);
     SendNotifyPOUChange();
     MemBasesNum = 0;
     MemBases[0].Base = 0;
@@ -202,31 +202,59 @@ void TSoftAG::ResetAll() {
 // Connectors. Delivery takes the count at its start; a connector removed mid-delivery is nulled
 // (never called again) and the list is compacted when the outermost delivery ends.
 
-void TSoftAG::AddConnector(ISoftAGConnector* Conn) {
-    if (Conn)
-        FConnectors.push_back(Conn);
+void TSoftAG::AddConnector(ISoftAGConnector* Conn, uint32_t Kinds) {
+    if (!Conn)
+        return;
+    FConnectors.push_back({Conn, Kinds & NOTIFY_ALL_BITS, 0, DMEMSIZE - 1});
+    UpdateKindsInUse();
 }
 
 void TSoftAG::RemoveConnector(ISoftAGConnector* Conn) {
-    auto it = std::find(FConnectors.begin(), FConnectors.end(), Conn);
-    if (it == FConnectors.end() || !Conn)
+    if (!Conn)
+        return;
+    auto it = std::find_if(FConnectors.begin(), FConnectors.end(),
+                           [Conn](const TConnectorEntry& e) { return e.Conn == Conn; });
+    if (it == FConnectors.end())
         return;
     if (FDeliveryDepth > 0) {
-        *it = nullptr;
+        it->Conn = nullptr;
+        it->Kinds = 0;
         FConnectorsDirty = true;
     } else {
         FConnectors.erase(it);
     }
+    UpdateKindsInUse();
+}
+
+void TSoftAG::Subscribe(ISoftAGConnector* Conn, uint32_t Kinds, int32_t MemFirst, int32_t MemLast) {
+    if (!Conn)
+        return;
+    for (TConnectorEntry& e : FConnectors)
+        if (e.Conn == Conn) {
+            e.Kinds = Kinds & NOTIFY_ALL_BITS;
+            e.MemFirst = MemFirst;
+            e.MemLast = MemLast;
+        }
+    UpdateKindsInUse();
+}
+
+void TSoftAG::UpdateKindsInUse() {
+    uint32_t k = 0;
+    for (const TConnectorEntry& e : FConnectors)
+        k |= e.Kinds;
+    FKindsInUse = k;
 }
 
 size_t TSoftAG::ConnectorCount() const {
-    return size_t(
-        std::count_if(FConnectors.begin(), FConnectors.end(), [](auto* c) { return c != nullptr; }));
+    return size_t(std::count_if(FConnectors.begin(), FConnectors.end(),
+                                [](const TConnectorEntry& e) { return e.Conn != nullptr; }));
 }
 
 void TSoftAG::EndDelivery() {
     if (--FDeliveryDepth == 0 && FConnectorsDirty) {
-        FConnectors.erase(std::remove(FConnectors.begin(), FConnectors.end(), nullptr), FConnectors.end());
+        FConnectors.erase(std::remove_if(FConnectors.begin(), FConnectors.end(),
+                                         [](const TConnectorEntry& e) { return e.Conn == nullptr; }),
+                          FConnectors.end());
         FConnectorsDirty = false;
     }
 }
@@ -238,37 +266,43 @@ struct TSoftAG::TDeliveryScope {
     ~TDeliveryScope() { AG.EndDelivery(); }
 };
 
-// The list only grows during a delivery (removal nulls), so indexes below the starting count stay valid.
-void TSoftAG::Deliver(void (ISoftAGConnector::*fn)()) {
+// The list only grows during a delivery (removal nulls), so indexes below the starting count stay
+// valid. An entry is read afresh for every connector: a subscription changed by an earlier one
+// counts at once.
+void TSoftAG::Deliver(uint32_t kind, void (ISoftAGConnector::*fn)()) {
     TDeliveryScope scope(*this);
     const size_t n = FConnectors.size();
     for (size_t i = 0; i < n; ++i)
-        if (ISoftAGConnector* c = FConnectors[i])
-            (c->*fn)();
+        if (const TConnectorEntry& e = FConnectors[i]; e.Kinds & kind)
+            (e.Conn->*fn)();
 }
 
 void TSoftAG::DeliverCRChange() {
     TDeliveryScope scope(*this);
     const size_t n = FConnectors.size();
     for (size_t i = 0; i < n; ++i)
-        if (ISoftAGConnector* c = FConnectors[i])
-            c->NotifyCRChange();
+        if (const TConnectorEntry& e = FConnectors[i]; e.Kinds & NOTIFY_CR)
+            e.Conn->NotifyCRChange();
 }
 
 void TSoftAG::DeliverMemChange(int32_t Ofs, int32_t Bit, int32_t Len, int32_t Value) {
     TDeliveryScope scope(*this);
     const size_t n = FConnectors.size();
     for (size_t i = 0; i < n; ++i)
-        if (ISoftAGConnector* c = FConnectors[i])
-            c->NotifyMemChange(Ofs, Bit, Len, Value);
+        if (const TConnectorEntry& e = FConnectors[i];
+            (e.Kinds & NOTIFY_MEM) && Ofs >= e.MemFirst && Ofs <= e.MemLast)
+            e.Conn->NotifyMemChange(Ofs, Bit, Len, Value);
 }
 
 void TSoftAG::DeliverStep(TCycle was) {
     TDeliveryScope scope(*this);
+    const bool phase = was != PROG || Data->Cycle != PROG;
     const size_t n = FConnectors.size();
-    for (size_t i = 0; i < n; ++i)
-        if (ISoftAGConnector* c = FConnectors[i])
-            c->NotifyStep(was);
+    for (size_t i = 0; i < n; ++i) {
+        const TConnectorEntry& e = FConnectors[i];
+        if ((e.Kinds & NOTIFY_STEP) || (phase && (e.Kinds & NOTIFY_PHASE_STEP)))
+            e.Conn->NotifyStep(was);
+    }
 }
 
 } // namespace korvo

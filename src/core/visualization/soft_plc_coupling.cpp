@@ -11,7 +11,7 @@ namespace korvo {
 
 TVisSoftAGLink::TVisSoftAGLink(TSimulator& Sim, TSoftAG& SoftAG) : FSim(Sim), FSoftAG(SoftAG) {
     FSim.SetSoftAG(this);
-    FSoftAG.AddConnector(this);
+    FSoftAG.AddConnector(this, NOTIFY_MEM); // a plant reacts to memory writes only
 }
 
 TVisSoftAGLink::~TVisSoftAGLink() {

@@ -94,7 +94,7 @@ void TMainForm::FormCreate() {
     setWindowTitle(QApplication::applicationName().isEmpty() ? QString::fromLatin1(APPLICATION_TITLE)
                                                              : QApplication::applicationName());
     FSoftAG = std::make_unique<TSoftAG>();
-    FSoftAG->AddConnector(this);
+    FSoftAG->AddConnector(this, NOTIFY_MODE | NOTIFY_POU | NOTIFY_STEP | NOTIFY_CODE);
     FSoftAG->SetErrorReporter(this);
     FSoftAG->Data->ProjectDesc = &FProjects->Project();
     FSoftAG->SetBreakpoints(&FProjects->Breakpoints());

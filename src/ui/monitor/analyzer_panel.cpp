@@ -144,7 +144,7 @@ TLAForm::TLAForm(TSoftAG& softAG, IProjectPrompts& prompts, QWidget* parent)
     FLabels->Analyzer = FAnalyzer.get();
     FAnalyzer->OnSignalListChanged = [this] { RebuildWatchList(); };
     FAnalyzer->OnPictureChanged = [this] { PictureChanged(); };
-    FSoftAG.AddConnector(FAnalyzer.get());
+    FSoftAG.AddConnector(FAnalyzer.get(), TLogicAnalyzer::NOTIFICATIONS);
     ChooseExportFile = [this]() -> std::optional<std::string> {
         const QString path = QFileDialog::getSaveFileName(
             this, QStringLiteral("Export recording"), QString(),

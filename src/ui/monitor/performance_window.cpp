@@ -33,7 +33,7 @@ TStatisticsForm::TStatisticsForm(TSoftAG& softAG, QTimer& runTimer, QWidget* par
       FModel(std::make_unique<TStatisticsModel>(softAG, *FRunTimer)), FSoftAG(softAG),
       FCycleStats(std::make_unique<TCycleStatistics>(softAG)) {
     FormCreate();
-    FSoftAG.AddConnector(FCycleStats.get());
+    FSoftAG.AddConnector(FCycleStats.get(), TCycleStatistics::NOTIFICATIONS);
 }
 
 TStatisticsForm::~TStatisticsForm() {

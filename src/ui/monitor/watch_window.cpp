@@ -21,7 +21,7 @@ TWatchForm::TWatchForm(TSoftAG& softAG, IProjectPrompts& prompts, QWidget* paren
       FModel(softAG) {
     FormCreate();
     FModel.OnChanged = [this] { Refresh(); };
-    FSoftAG.AddConnector(&FModel);
+    FSoftAG.AddConnector(&FModel, FModel.Notifications());
     Refresh();
 }
 
