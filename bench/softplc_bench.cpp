@@ -1,13 +1,19 @@
 // Soft PLC throughput: IL programs typical of PLC work, run as whole cycles in run mode, without
-// connectors and with one no-op connector; the arithmetic loop also as native C++ for reference.
+// connectors, with one no-op connector and with the observers the IDE attaches in run mode; the
+// arithmetic loop also as native C++ for reference.
 // Usage: softplc_bench [seconds per measurement, default 0.5]
 #include "compiler/compile_driver.h"
+#include "monitor/cycle_statistics.h"
+#include "monitor/logic_analyzer.h"
+#include "monitor/online_values.h"
+#include "monitor/watch_model.h"
 #include "softplc/soft_plc.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,6 +87,31 @@ std::string TimersCountersProgram(int n) {
     return s + "END_PROGRAM\n";
 }
 
+// A typical machine program of about 1,000 instructions per cycle: interlocks and latches in bit
+// logic, on-delay timers and counters for each of `stations` stations.
+std::string TypicalProgram(int stations) {
+    std::string s = "PROGRAM TYPICAL\nVAR\n    START AT %IX0.0 : BOOL\n    STOP AT %IX0.1 : BOOL\n"
+                    "    SENSOR AT %IX0.2 : BOOL\n    ALARM AT %QX0.7 : BOOL\n    BLINK : BOOL\n";
+    for (int i = 0; i < stations; ++i) {
+        const std::string n = std::to_string(i);
+        s += "    RUN" + n + " : BOOL\n    DONE" + n + " : BOOL\n    MOTOR" + n + " AT %QX" +
+             std::to_string(1 + i / 8) + "." + std::to_string(i % 8) + " : BOOL\n    T" + n +
+             " : TON\n    C" + n + " : CTU\n";
+    }
+    s += "END_VAR\n    LDN BLINK\n    ST BLINK\n    ST START\n";
+    for (int i = 0; i < stations; ++i) {
+        const std::string n = std::to_string(i);
+        s += "    LD START\n    OR RUN" + n + "\n    ANDN STOP\n    ANDN DONE" + n + "\n    ST RUN" + n +
+             "\n    LD RUN" + n + "\n    AND( SENSOR\n    OR BLINK\n    )\n    ST MOTOR" + n +
+             "\n    LD RUN" + n + "\n    ST T" + n + ".IN\n    LD T#30ms\n    ST T" + n + ".PT\n    CAL T" +
+             n + "\n    LD T" + n + ".Q\n    ST C" + n + ".CU\n    LD 100\n    ST C" + n + ".PV\n    LD C" +
+             n + ".Q\n    ST C" + n + ".R\n    CAL C" + n + "\n    LD C" + n + ".Q\n    S DONE" + n +
+             "\n    LDN RUN" + n + "\n    R DONE" + n + "\n    LD DONE" + n +
+             "\n    OR ALARM\n    ST ALARM\n";
+    }
+    return s + "END_PROGRAM\n";
+}
+
 // User FUNCTION and FUNCTION_BLOCK calls in a loop.
 std::vector<std::string> CallsProgram(int n) {
     std::string prog = "PROGRAM CALLS\nVAR\n    I : INT\n    RES : INT\n    ACC : ACCU\nEND_VAR\n"
@@ -106,6 +137,33 @@ public:
     void NotifyCycle() override {}
     void NotifyCodeChange() override {}
 };
+
+// The observers the IDE has attached in run mode with every view open: the main window (which
+// feeds the editor's online values), the hidden watch window, the logic analyzer and the
+// performance window's statistics, each with the subscription it uses there.
+struct IDEObservers {
+    TOnlineValues online;
+    TWatchModel watch;
+    TLogicAnalyzer analyzer;
+    TCycleStatistics stats;
+    TSoftAG& ag;
+    explicit IDEObservers(TSoftAG& softAG)
+        : online(softAG), watch(softAG), analyzer(softAG), stats(softAG), ag(softAG) {
+        ag.AddConnector(&online, NOTIFY_MODE | NOTIFY_POU | NOTIFY_STEP | NOTIFY_CODE);
+        ag.AddConnector(&watch, watch.Notifications());
+        ag.AddConnector(&analyzer, TLogicAnalyzer::NOTIFICATIONS);
+        ag.AddConnector(&stats, TCycleStatistics::NOTIFICATIONS);
+        analyzer.UpdateSignalList();
+    }
+    ~IDEObservers() {
+        ag.RemoveConnector(&online);
+        ag.RemoveConnector(&watch);
+        ag.RemoveConnector(&analyzer);
+        ag.RemoveConnector(&stats);
+    }
+};
+
+enum class Observers { None, NoOp, IDE };
 
 bool Build(TProjectDesc& project, const std::vector<std::string>& texts) {
     std::string lib = FindStandardIL();
@@ -134,14 +192,17 @@ struct Result {
     double instrPerSec = 0, cyclesPerSec = 0, instrPerCycle = 0, usPerCycle = 0;
 };
 
-Result Measure(TProjectDesc& project, bool connector, bool systemClock, double seconds) {
+Result Measure(TProjectDesc& project, Observers observers, bool systemClock, double seconds) {
     TVirtualTickSource virt;
     TSoftAG ag(systemClock ? SystemTickSource() : static_cast<ITickSource&>(virt));
     NoOpConnector noop;
     ag.Data->ProjectDesc = &project;
     ag.Reset();
-    if (connector)
+    std::unique_ptr<IDEObservers> ide;
+    if (observers == Observers::NoOp)
         ag.AddConnector(&noop);
+    else if (observers == Observers::IDE)
+        ide = std::make_unique<IDEObservers>(ag);
     ag.SetMode(MM_RUN);
     for (int i = 0; i < 10; ++i) { // warm up, allocate CR levels
         ag.Cycle();
@@ -167,7 +228,7 @@ Result Measure(TProjectDesc& project, bool connector, bool systemClock, double s
         std::fprintf(stderr, "runtime error: %s\n", ag.LastRuntimeError().Message.c_str());
         std::exit(1);
     }
-    if (connector)
+    if (observers == Observers::NoOp)
         ag.RemoveConnector(&noop);
     Result r;
     const double cmds = double(ag.ExecutedCmds - cmds0);
@@ -179,14 +240,17 @@ Result Measure(TProjectDesc& project, bool connector, bool systemClock, double s
 }
 
 void Report(const char* name, TProjectDesc& project, double seconds) {
-    Result plain = Measure(project, false, false, seconds);
-    Result conn = Measure(project, true, false, seconds);
-    Result sys = Measure(project, false, true, seconds);
+    Result plain = Measure(project, Observers::None, false, seconds);
+    Result conn = Measure(project, Observers::NoOp, false, seconds);
+    Result ide = Measure(project, Observers::IDE, false, seconds);
+    Result sys = Measure(project, Observers::None, true, seconds);
     std::printf("%-34s %8.0f instr/cycle\n", name, plain.instrPerCycle);
     std::printf("  no connector      %8.1f M instr/s %10.0f cycles/s %9.2f us/cycle\n",
                 plain.instrPerSec / 1e6, plain.cyclesPerSec, plain.usPerCycle);
     std::printf("  no-op connector   %8.1f M instr/s %10.0f cycles/s %9.2f us/cycle\n",
                 conn.instrPerSec / 1e6, conn.cyclesPerSec, conn.usPerCycle);
+    std::printf("  IDE observers     %8.1f M instr/s %10.0f cycles/s %9.2f us/cycle\n", ide.instrPerSec / 1e6,
+                ide.cyclesPerSec, ide.usPerCycle);
     std::printf("  system clock      %8.1f M instr/s %10.0f cycles/s %9.2f us/cycle\n", sys.instrPerSec / 1e6,
                 sys.cyclesPerSec, sys.usPerCycle);
 }
@@ -234,7 +298,7 @@ int main(int argc, char** argv) {
             elapsed = Seconds(start);
         } while (elapsed < seconds);
         const double nativeCycle = elapsed / double(loops);
-        Result interp = Measure(arith, false, false, seconds);
+        Result interp = Measure(arith, Observers::None, false, seconds);
         const double interpCycle = 1.0 / interp.cyclesPerSec;
         std::printf("  native C++        %8.2f us per %d iterations (result %s)\n", 1e6 * nativeCycle, n,
                     sink == s ? "matches" : "DIFFERS");
@@ -245,6 +309,11 @@ int main(int argc, char** argv) {
     if (!Build(timers, {TimersCountersProgram(20)}))
         return 1;
     Report("library timers and counters (20+20)", timers, seconds);
+
+    TProjectDesc typical;
+    if (!Build(typical, {TypicalProgram(17)}))
+        return 1;
+    Report("typical: bit logic, timers, counters", typical, seconds);
 
     TProjectDesc calls;
     if (!Build(calls, CallsProgram(500)))

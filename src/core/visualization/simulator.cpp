@@ -33,9 +33,42 @@ bool TSimulator::SetInfoFile(const std::string& AInfoFile) {
     if (!ok) {
         FHost.ShowMessage(FormatSDFError(FInfoFile, err));
         FDesc = TVisDescription{};
+        BuildIdleList();
         return false;
     }
+    BuildIdleList();
     return true;
+}
+
+void TSimulator::BuildIdleList() {
+    FIdleList.clear();
+    const TodUnknown* cpu = FDesc.FODCPU;
+    FCPUFn[0] = cpu ? cpu->GetFunctionByName(visfn::OnInputChange) : nullptr;
+    FCPUFn[1] = cpu ? cpu->GetFunctionByName(visfn::OnOutputChange) : nullptr;
+    FCPUFn[2] = cpu ? cpu->GetFunctionByName(visfn::OnMemChange) : nullptr;
+    if (!FDesc.FWindow)
+        return;
+    auto picture = [this](TodUnknown* o) {
+        FIdleList.push_back({o, o->GetFunctionByName(visfn::OnChange), false});
+    };
+    for (const auto& child : FDesc.FWindow->FChildren) {
+        TodUnknown* c = child.get();
+        switch (c->FObjType) {
+        case OTDYNAMICPIC:
+            picture(c);
+            break;
+        case OTGROUP:
+            for (const auto& member : static_cast<TodGroup*>(c)->FChildren)
+                if (member->FObjType == OTDYNAMICPIC)
+                    picture(member.get());
+            break;
+        case OTTIMER:
+            FIdleList.push_back({c, c->GetFunctionByName(visfn::OnTimer), true});
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 std::string TSimulator::Caption() const {
@@ -91,7 +124,10 @@ void TSimulator::ProcessRule(const TRuleCode* RuleCode) {
 }
 
 bool TSimulator::RunFunction(const TodUnknown* Obj, const char* Name) {
-    const TFunction* f = Obj ? Obj->GetFunctionByName(Name) : nullptr;
+    return RunResolved(Obj ? Obj->GetFunctionByName(Name) : nullptr);
+}
+
+bool TSimulator::RunResolved(const TFunction* f) {
     if (!f)
         return false;
     // A function that keeps changing what notifies it would recurse without end.
@@ -109,45 +145,31 @@ bool TSimulator::RunFunction(const TodUnknown* Obj, const char* Name) {
     return true;
 }
 
-void TSimulator::CheckPicture(TodUnknown* Obj) {
+void TSimulator::CheckPicture(TodUnknown* Obj, const TFunction* onChange) {
     auto* d = static_cast<TodDynamicPic*>(Obj);
     if (d->FOnScreen == d->FCurrentPic)
         return;
     d->FOnScreen = d->FCurrentPic;
-    RunFunction(d, visfn::OnChange);
+    RunResolved(onChange);
 }
 
 void TSimulator::IdleAction() {
     if (!FProject || !FDesc.FWindow)
         return;
     TodWindow* w = FDesc.FWindow.get();
-    // Functions run here may not add or remove objects, so indexes stay valid.
-    for (size_t i = 0; i < w->FChildren.size(); ++i) {
-        TodUnknown* c = w->FChildren[i].get();
-        switch (c->FObjType) {
-        case OTDYNAMICPIC:
-            CheckPicture(c);
-            break;
-        case OTGROUP: {
-            auto* g = static_cast<TodGroup*>(c);
-            for (size_t k = 0; k < g->FChildren.size(); ++k)
-                if (g->FChildren[k]->FObjType == OTDYNAMICPIC)
-                    CheckPicture(g->FChildren[k].get());
-            break;
+    // Functions run here may not add or remove objects, so the list stays valid.
+    for (const TIdleEntry& e : FIdleList) {
+        if (!e.Timer) {
+            CheckPicture(e.Obj, e.Fn);
+            continue;
         }
-        case OTTIMER: {
-            auto* t = static_cast<TodTimer*>(c);
-            if (t->FTimeOut >= 0) {
-                const uint32_t now = FHost.GetTickCount();
-                if (uint64_t(now) >= uint64_t(t->FLastCount) + uint64_t(t->FTimeOut)) {
-                    t->FLastCount = now;
-                    RunFunction(t, visfn::OnTimer);
-                }
+        auto* t = static_cast<TodTimer*>(e.Obj);
+        if (t->FTimeOut >= 0) {
+            const uint32_t now = FHost.GetTickCount();
+            if (uint64_t(now) >= uint64_t(t->FLastCount) + uint64_t(t->FTimeOut)) {
+                t->FLastCount = now;
+                RunResolved(e.Fn);
             }
-            break;
-        }
-        default:
-            break;
         }
     }
     if (w->FIsInvalid)
@@ -158,11 +180,11 @@ void TSimulator::NotifyMemChange(int32_t Ofs, int32_t, int32_t, int32_t) {
     if (!FDesc.FWindow)
         return;
     if (Ofs >= 0 && Ofs <= 15)
-        RunFunction(FDesc.FODCPU, visfn::OnInputChange);
+        RunResolved(FCPUFn[0]);
     else if (Ofs >= 16 && Ofs <= 31)
-        RunFunction(FDesc.FODCPU, visfn::OnOutputChange);
+        RunResolved(FCPUFn[1]);
     else if (Ofs >= 32 && Ofs <= 47)
-        RunFunction(FDesc.FODCPU, visfn::OnMemChange);
+        RunResolved(FCPUFn[2]);
     IdleAction();
 }
 

@@ -96,7 +96,19 @@ public:
     TWindowDrag FDrag;
 
 private:
-    void CheckPicture(TodUnknown* Obj);
+    // What the idle action visits, in its order: animated pictures (also in groups) and timers of
+    // the window, each with its onChange or onTimer function. Objects and functions are fixed once
+    // loaded, so this is worked out once; memory notifications come with every store of the program.
+    struct TIdleEntry {
+        TodUnknown* Obj;
+        const TFunction* Fn; // null: the object has no such function
+        bool Timer;
+    };
+    void BuildIdleList();
+    bool RunResolved(const TFunction* f);
+    void CheckPicture(TodUnknown* Obj, const TFunction* onChange);
+    std::vector<TIdleEntry> FIdleList;
+    const TFunction* FCPUFn[3] = {}; // onInputChange, onOutputChange, onMemChange of the CPU object
 
     IVisHost& FHost;
     const TPictureLibrary* FPictures;

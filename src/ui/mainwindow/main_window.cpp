@@ -585,15 +585,17 @@ void TMainForm::ToolProgResetClick() {
 void TMainForm::RunTimerTimer() {
     if (FSoftAG->FMode != MM_RUN)
         return;
-    do {
-        FSoftAG->Clock();
-    } while (FSoftAG->Data->Cycle != DATAREAD && FSoftAG->FMode == MM_RUN);
+    const int interval = std::max(1, FRunTimer.interval());
+    if (FPacer.Period() != uint32_t(interval)) // started, or the performance window changed the clock
+        FPacer.Start(FSoftAG->TickCount(), uint32_t(interval));
+    // One whole cycle per tick (the one begun by stepping is completed), a second one when late.
+    for (int n = FPacer.CyclesDue(FSoftAG->TickCount()); n > 0 && FSoftAG->FMode == MM_RUN; --n)
+        FSoftAG->Cycle();
     if (FSoftAG->FMode != MM_RUN) {
         LAUpdate();
         return;
     }
     ++FLAUpdateStepCounter;
-    const int interval = std::max(1, FRunTimer.interval());
     if (FLAUpdateStepCounter >= 50 / interval) {
         LAUpdate();
         FLAUpdateStepCounter = 0;
@@ -627,9 +629,10 @@ void TMainForm::NotifyModeChange() {
     if (FOnlineValues)
         FOnlineValues->NotifyModeChange();
     const TMode mode = FSoftAG->FMode;
-    if (mode == MM_RUN)
+    if (mode == MM_RUN) {
+        FPacer.Start(FSoftAG->TickCount(), uint32_t(std::max(1, FRunTimer.interval())));
         FRunTimer.start();
-    else
+    } else
         FRunTimer.stop();
     {
         const QSignalBlocker block(FToolProgStart);

@@ -7,6 +7,7 @@
 #include "monitor/online_values.h"
 #include "project/project_manager.h"
 #include "softplc/breakpoints.h"
+#include "softplc/cycle_pacer.h"
 #include "softplc/soft_plc.h"
 
 #include <QMainWindow>
@@ -158,6 +159,7 @@ private:
     QString FHelpFile;
     QTimer FRunTimer;
     int32_t FLAUpdateStepCounter = 0;
+    TCyclePacer FPacer; // holds the run timer's rate when ticks come late
     bool FClosed = false;
 
     TToolBarPanel* FToolBarPanel = nullptr;

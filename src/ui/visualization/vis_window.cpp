@@ -149,6 +149,11 @@ TVisWindow::TVisWindow(QWidget* area, TSoftAG& softAG, IProjectPrompts& prompts)
                                                  "border: 1px solid palette(dark); }"));
     FPaintBox = new TPaintBox(FSim, FPaintBoxPanel);
     FPaintBox->move(1, 1);
+    FRepaintTimer.setSingleShot(true);
+    connect(&FRepaintTimer, &QTimer::timeout, this, [this] {
+        FSinceRepaint.start();
+        FPaintBox->update();
+    });
     layout->addWidget(FPaintBoxPanel);
 
     for (QWidget* w : {FToolBar, FPaintBoxPanel, FPaintBox})
@@ -217,7 +222,15 @@ void TVisWindow::Beep() {
 }
 
 void TVisWindow::RepaintNeeded() {
-    FPaintBox->update();
+    constexpr qint64 FrameMs = 16; // about 60 frames per second
+    if (FRepaintTimer.isActive())
+        return; // the coming frame shows this change too
+    if (!FSinceRepaint.isValid() || FSinceRepaint.elapsed() >= FrameMs) {
+        FSinceRepaint.start();
+        FPaintBox->update();
+        return;
+    }
+    FRepaintTimer.start(int(FrameMs - FSinceRepaint.elapsed()));
 }
 
 void TVisWindow::DragWindowStart(QWidget* sender, QPoint p) {

@@ -6,6 +6,8 @@
 #include "visualization/plant_catalogue.h"
 #include "visualization/soft_plc_coupling.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -85,6 +87,10 @@ private:
     QWidget* FPaintBoxPanel = nullptr;
     QWidget* FPaintBox = nullptr;
     std::vector<std::string> FPendingMessages; // run-time messages while the soft PLC runs
+    // Repaints at the screen's pace: a plant may change every PLC cycle (1 ms), the picture is
+    // drawn at most once a frame.
+    QElapsedTimer FSinceRepaint;
+    QTimer FRepaintTimer;
 };
 
 // Fills the main window's visualization menus (SimFiles, the "Visualization" pop-up and

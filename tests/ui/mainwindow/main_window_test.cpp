@@ -172,7 +172,9 @@ private Q_SLOTS:
     }
 
     void runAndReleaseRun() {
+        TVirtualTickSource ticks; // the run timer's pacing sees no time pass between the calls
         auto ide = OpenExample();
+        ide->PLC().SetTickSource(ticks);
         ide->PLC().Data->IBuf[0] = 0x5A;
         PressRun(*ide);
         QVERIFY2(ide->Prompts.Messages.empty(),
@@ -262,7 +264,9 @@ private Q_SLOTS:
     }
 
     void runFromStepModeContinuesWithoutReset() {
+        TVirtualTickSource ticks;
         auto ide = OpenExample();
+        ide->PLC().SetTickSource(ticks);
         ide->Main->ToolProgCycleClick();
         ide->Main->ToolProgCycleClick();
         QCOMPARE(ide->PLC().Data->QBuf[0], uint8_t(2));
@@ -274,6 +278,26 @@ private Q_SLOTS:
         ide->Main->RunTimerTimer(); // completes the cycle begun
         QCOMPARE(ide->PLC().Data->Cycle, DATAREAD);
         QCOMPARE(ide->PLC().Data->QBuf[0], uint8_t(3));
+    }
+
+    void runTimerKeepsTheRateWhenTicksComeLate() {
+        TVirtualTickSource ticks;
+        auto ide = OpenExample();
+        ide->PLC().SetTickSource(ticks);
+        ide->Main->RunTimer().setInterval(1);
+        PressRun(*ide);
+        ticks.Advance(1);
+        ide->Main->RunTimerTimer();
+        QCOMPARE(ide->PLC().Data->QBuf[0], uint8_t(1)); // on time: one cycle
+        ticks.Advance(5);                               // four ticks lost
+        ide->Main->RunTimerTimer();
+        ide->Main->RunTimerTimer();
+        QCOMPARE(ide->PLC().Data->QBuf[0], uint8_t(5)); // two per tick while behind
+        ide->Main->RunTimerTimer();
+        ide->Main->RunTimerTimer();
+        QCOMPARE(ide->PLC().Data->QBuf[0], uint8_t(7)); // caught up: one per tick again
+        ide->Main->RunTimer().setInterval(5);
+        PressRun(*ide);
     }
 
     void resetCommandClearsInputsAndResetsVisualizations() {

@@ -6,8 +6,12 @@
 #include "log/error_log.h"
 #include "visualization/vis_window.h"
 
+#include <ctime>
+
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -285,6 +289,102 @@ private Q_SLOTS:
         const QPoint end = b->pos();
         dragTo({400, 400});
         QCOMPARE(b->pos(), end); // no drag after the release
+    }
+
+    // The run timer at 1 ms with the plant, the analyzer and the performance window open. The
+    // plant changes every cycle, yet its picture is drawn at most once a frame; a click posted
+    // into the event loop reaches the program's input image within two cycles. Prints the rate
+    // and the processor time used.
+    void oneMillisecondClockWithEveryViewOpen() {
+        TScratch scratch;
+        const QString il =
+            scratch.Write(QStringLiteral("blink.il"), "PROGRAM BLINK\nVAR\n"
+                                                      "    LAMP AT %QX0.0 : BOOL\n"
+                                                      "    REQ AT %IX0.1 : BOOL\n"
+                                                      "    SEEN AT %QX0.2 : BOOL\n"
+                                                      "END_VAR\n"
+                                                      "    LDN LAMP\n    ST LAMP\n"
+                                                      "    LD REQ\n    ST SEEN\nEND_PROGRAM\n");
+        const QString sdf = scratch.Write(QStringLiteral("blink.sdf"), "OBJECT WINDOW BLINKER\n"
+                                                                       "POSITION = 0,0,80,60\n"
+                                                                       "OBJECT DYNAMICPIC LAMP\n"
+                                                                       "  POSITION = 10,10\n"
+                                                                       "  PICALIAS = LAMP\n"
+                                                                       "END_OBJECT\n"
+                                                                       "END_OBJECT\n"
+                                                                       "FUNCTION VOID CPU.onOutputChange()\n"
+                                                                       "SET $LAMP.IMG = %QX0.0\n"
+                                                                       "END_FUNCTION\n"
+                                                                       "FUNCTION VOID LAMP.onMouseDown()\n"
+                                                                       "SET %IX0.1 = #1\n"
+                                                                       "END_FUNCTION\n");
+        TIde ide(QStringList{il}, true);
+        TVisWindow* s = OpenSAG(*ide.Main, sdf);
+        QVERIFY(s);
+        ide.Main->show();
+        ide.Main->findChild<QAction*>(QStringLiteral("acLogicAnalyzer"))->setChecked(true);
+        ide.Main->findChild<QAction*>(QStringLiteral("MenuViewPerformance"))->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(ide.Main.get()));
+
+        struct Counter final : QObject, ISoftAGConnector {
+            TSoftAG& AG;
+            int Cycles = 0, SeenAt = -1, Paints = 0;
+            explicit Counter(TSoftAG& ag) : AG(ag) {}
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint)
+                    ++Paints;
+                return false;
+            }
+            void NotifyStep(TCycle was) override {
+                if (was != DATAREAD)
+                    return;
+                ++Cycles;
+                if (SeenAt < 0 && (AG.GetMemory(FIRSTE) & 0x02))
+                    SeenAt = Cycles;
+            }
+            void NotifyModeChange() override {}
+            void NotifyMemChange(int32_t, int32_t, int32_t, int32_t) override {}
+            void NotifyCRChange() override {}
+            void NotifyPOUChange() override {}
+            void NotifyCycle() override {}
+            void NotifyCodeChange() override {}
+        } counter(ide.PLC());
+        ide.PLC().AddConnector(&counter, NOTIFY_PHASE_STEP);
+        s->PaintBox()->installEventFilter(&counter);
+
+        ide.Main->RunTimer().setInterval(1);
+        ide.Main->ToolProgStart()->click();
+        QCOMPARE(ide.PLC().FMode, MM_RUN);
+        timespec cpu0, cpu1;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+        QElapsedTimer wall;
+        wall.start();
+        counter.Paints = 0;
+        QEventLoop loop; // not qWait: it sleeps 10 ms between its rounds
+        QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double seconds = double(wall.nsecsElapsed()) * 1e-9;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+        const double cpu = double(cpu1.tv_sec - cpu0.tv_sec) + double(cpu1.tv_nsec - cpu0.tv_nsec) * 1e-9;
+        const int cycles = counter.Cycles, paints = counter.Paints;
+        qInfo("1 ms clock, every view open: %.0f cycles/s, %.0f paints/s, %.1f %% of one core",
+              double(cycles) / seconds, double(paints) / seconds, 100.0 * cpu / seconds);
+        QVERIFY2(cycles > 100, qPrintable(QString::number(cycles)));
+        QVERIFY2(double(paints) <= 62.0 * seconds + 2, qPrintable(QString::number(paints)));
+
+        // Posted like a real click: the event loop delivers it between two ticks of the timer.
+        int clickedAt = -1;
+        QTimer::singleShot(0, s->PaintBox(), [&] {
+            clickedAt = counter.Cycles;
+            Mouse(s->PaintBox(), QEvent::MouseButtonPress, {15, 15});
+        });
+        QTRY_VERIFY(counter.SeenAt >= 0);
+        QVERIFY(clickedAt >= 0);
+        QVERIFY2(counter.SeenAt - clickedAt <= 2,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(clickedAt).arg(counter.SeenAt)));
+        ide.Main->ToolProgStart()->click();
+        ide.PLC().RemoveConnector(&counter);
+        s->PaintBox()->removeEventFilter(&counter);
     }
 
     void missingFileOpensNoWindow() {
