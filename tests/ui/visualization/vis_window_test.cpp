@@ -46,6 +46,55 @@ void FlushDeletes() {
     QCoreApplication::processEvents();
 }
 
+// Counts cycles (input phases), the first cycle whose input image holds %IX0.1, and paint events.
+struct TRunCounter final : QObject, ISoftAGConnector {
+    TSoftAG& AG;
+    int Cycles = 0, SeenAt = -1, Paints = 0;
+    explicit TRunCounter(TSoftAG& ag) : AG(ag) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+    void NotifyStep(TCycle was) override {
+        if (was != DATAREAD)
+            return;
+        ++Cycles;
+        if (SeenAt < 0 && (AG.GetMemory(FIRSTE) & 0x02))
+            SeenAt = Cycles;
+    }
+    void NotifyModeChange() override {}
+    void NotifyMemChange(int32_t, int32_t, int32_t, int32_t) override {}
+    void NotifyCRChange() override {}
+    void NotifyPOUChange() override {}
+    void NotifyCycle() override {}
+    void NotifyCodeChange() override {}
+};
+
+// Presses Run with the run timer at 1 ms and lets the event loop run for 1.5 s; prints the cycle
+// and paint rates and the processor time the whole program used (what top shows). Returns the
+// seconds measured; the program keeps running.
+double RunAtOneMillisecond(TIde& ide, TRunCounter& counter, const char* what) {
+    ide.Main->RunTimer().setInterval(1);
+    ide.Main->ToolProgStart()->click();
+    if (ide.PLC().FMode != MM_RUN)
+        return 0;
+    timespec cpu0, cpu1;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+    QElapsedTimer wall;
+    wall.start();
+    counter.Cycles = counter.Paints = 0;
+    QEventLoop loop; // not qWait: it sleeps 10 ms between its rounds
+    QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double seconds = double(wall.nsecsElapsed()) * 1e-9;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+    const double cpu = double(cpu1.tv_sec - cpu0.tv_sec) + double(cpu1.tv_nsec - cpu0.tv_nsec) * 1e-9;
+    qInfo("%s, 1 ms clock, every view open: %.0f cycles/s, %.0f paints/s, %.1f %% of one core", what,
+          double(counter.Cycles) / seconds, double(counter.Paints) / seconds, 100.0 * cpu / seconds);
+    return seconds;
+}
+
 } // namespace
 
 class TestVisWindow : public QObject {
@@ -326,49 +375,12 @@ private Q_SLOTS:
         ide.Main->findChild<QAction*>(QStringLiteral("MenuViewPerformance"))->trigger();
         QVERIFY(QTest::qWaitForWindowExposed(ide.Main.get()));
 
-        struct Counter final : QObject, ISoftAGConnector {
-            TSoftAG& AG;
-            int Cycles = 0, SeenAt = -1, Paints = 0;
-            explicit Counter(TSoftAG& ag) : AG(ag) {}
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::Paint)
-                    ++Paints;
-                return false;
-            }
-            void NotifyStep(TCycle was) override {
-                if (was != DATAREAD)
-                    return;
-                ++Cycles;
-                if (SeenAt < 0 && (AG.GetMemory(FIRSTE) & 0x02))
-                    SeenAt = Cycles;
-            }
-            void NotifyModeChange() override {}
-            void NotifyMemChange(int32_t, int32_t, int32_t, int32_t) override {}
-            void NotifyCRChange() override {}
-            void NotifyPOUChange() override {}
-            void NotifyCycle() override {}
-            void NotifyCodeChange() override {}
-        } counter(ide.PLC());
+        TRunCounter counter(ide.PLC());
         ide.PLC().AddConnector(&counter, NOTIFY_PHASE_STEP);
         s->PaintBox()->installEventFilter(&counter);
 
-        ide.Main->RunTimer().setInterval(1);
-        ide.Main->ToolProgStart()->click();
-        QCOMPARE(ide.PLC().FMode, MM_RUN);
-        timespec cpu0, cpu1;
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
-        QElapsedTimer wall;
-        wall.start();
-        counter.Paints = 0;
-        QEventLoop loop; // not qWait: it sleeps 10 ms between its rounds
-        QTimer::singleShot(1500, &loop, &QEventLoop::quit);
-        loop.exec();
-        const double seconds = double(wall.nsecsElapsed()) * 1e-9;
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
-        const double cpu = double(cpu1.tv_sec - cpu0.tv_sec) + double(cpu1.tv_nsec - cpu0.tv_nsec) * 1e-9;
+        const double seconds = RunAtOneMillisecond(ide, counter, "blinker");
         const int cycles = counter.Cycles, paints = counter.Paints;
-        qInfo("1 ms clock, every view open: %.0f cycles/s, %.0f paints/s, %.1f %% of one core",
-              double(cycles) / seconds, double(paints) / seconds, 100.0 * cpu / seconds);
         QVERIFY2(cycles > 100, qPrintable(QString::number(cycles)));
         QVERIFY2(double(paints) <= 62.0 * seconds + 2, qPrintable(QString::number(paints)));
 
@@ -382,6 +394,31 @@ private Q_SLOTS:
         QVERIFY(clickedAt >= 0);
         QVERIFY2(counter.SeenAt - clickedAt <= 2,
                  qPrintable(QStringLiteral("%1 -> %2").arg(clickedAt).arg(counter.SeenAt)));
+        ide.Main->ToolProgStart()->click();
+        ide.PLC().RemoveConnector(&counter);
+        s->PaintBox()->removeEventFilter(&counter);
+    }
+
+    // The crossing example with its plant and every view open keeps the 1 ms clock.
+    void crossingExampleAtOneMillisecond() {
+        TScratch scratch;
+        QFile il(QStringLiteral(KORVO_SOURCE_DIR "/examples/crossing/crossing.il"));
+        QVERIFY(il.open(QIODevice::ReadOnly));
+        TIde ide(QStringList{scratch.Write(QStringLiteral("crossing.il"), il.readAll())}, true);
+        TVisWindow* s = OpenFromMenu(ide, QStringLiteral("Traffic light crossing"));
+        QVERIFY(s);
+        ide.Main->show();
+        ide.Main->findChild<QAction*>(QStringLiteral("acLogicAnalyzer"))->setChecked(true);
+        ide.Main->findChild<QAction*>(QStringLiteral("MenuViewPerformance"))->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(ide.Main.get()));
+        TRunCounter counter(ide.PLC());
+        ide.PLC().AddConnector(&counter, NOTIFY_PHASE_STEP);
+        s->PaintBox()->installEventFilter(&counter);
+        const double seconds = RunAtOneMillisecond(ide, counter, "crossing");
+        QCOMPARE(ide.PLC().FMode, MM_RUN);
+        QVERIFY2(counter.Cycles > 100, qPrintable(QString::number(counter.Cycles)));
+        QVERIFY2(double(counter.Paints) <= 62.0 * seconds + 2, qPrintable(QString::number(counter.Paints)));
+        QVERIFY(ide.Prompts.Messages.empty());
         ide.Main->ToolProgStart()->click();
         ide.PLC().RemoveConnector(&counter);
         s->PaintBox()->removeEventFilter(&counter);
