@@ -139,6 +139,12 @@ TEST(DocsExamples, EveryMessageExampleShowsItsMessage) {
                 expected = first.substr(tag.size());
         }
         ASSERT_FALSE(expected.empty()) << files.front() << ": no \"// Expected:\" line";
+#ifdef __SANITIZE_ADDRESS__
+        // The watchdog needs tens of millions of instructions; an instrumented build takes
+        // minutes for them. The limit itself is tested in the soft PLC's own tests.
+        if (expected.find("Cycle watchdog") != std::string::npos)
+            continue;
+#endif
         std::vector<std::string> args = {"run"};
         args.insert(args.end(), files.begin(), files.end());
         auto r = Cli(args);
