@@ -1,6 +1,7 @@
 #include "editor/editor_view.h"
 
 #include "editor/il_highlighter.h"
+#include "editor/search_bar.h"
 #include "softplc/breakpoints.h"
 
 #include <Qsci/qscicommand.h>
@@ -8,8 +9,13 @@
 #include <Qsci/qsciscintilla.h>
 #include <Qsci/qscistyle.h>
 
+#include <QAction>
+#include <cctype>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QToolTip>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QStringDecoder>
 #include <QStyleOptionTab>
@@ -146,6 +152,9 @@ TEditForm::TEditForm(QWidget* parent) : QWidget(parent) {
             cmd->setAlternateKey(0);
     }
     layout->addWidget(FEditor, 1);
+    FSearchBar = new TSearchBar(FEditor, this);
+    layout->addWidget(FSearchBar);
+    CreateSearchActions();
 
     FStatusBar = new QStatusBar(this);
     FStatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -158,6 +167,8 @@ TEditForm::TEditForm(QWidget* parent) : QWidget(parent) {
         FStatusBar->addWidget(FStatusPanels[i]);
     }
     FStatusPanels[0]->setText(QStringLiteral("1:   1"));
+    // Room for six-digit lines and columns.
+    FStatusPanels[0]->setFixedWidth(CaretPanelWidth());
     FHint = new QLabel(FStatusBar);
     FHint->setObjectName(QStringLiteral("HintPanel"));
     FStatusBar->addWidget(FHint, 1);
@@ -177,18 +188,147 @@ TEditForm::TEditForm(QWidget* parent) : QWidget(parent) {
     connect(FEditor, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int modificationType, const char*, int length, int linesAdded, int, int, int,
                    int, int) { MarkChangedLines(position, modificationType, length, linesAdded); });
+    // One click target: anywhere in the marker margins toggles a breakpoint; bookmarks are
+    // set and found with their keys (Ctrl+Shift+digit, Ctrl+digit).
     connect(FEditor, &QsciScintilla::marginClicked, this,
             [this](int margin, int line, Qt::KeyboardModifiers) {
-                if (margin == MarginBookmarks && FCurrentTab >= 0)
-                    ToggleBookmark(line, -1);
-                else if (margin == MarginBreakpoints && FCurrentTab >= 0)
+                if ((margin == MarginBookmarks || margin == MarginBreakpoints) && FCurrentTab >= 0)
                     ToggleBreakpoint(line);
             });
+    connect(FEditor, &QsciScintilla::linesChanged, this, &TEditForm::AdjustLineNumberWidth);
+    connect(FEditor, &QsciScintilla::modificationChanged, this, &TEditForm::RefreshTabCaptions);
+    // Undo in steps of a word or a line: a typed blank, line break or punctuation ends the step.
+    connect(FEditor, &QsciScintillaBase::SCN_CHARADDED, this, [this](int ch) {
+        if (ch < 128 && !std::isalnum(ch) && ch != '_') {
+            FEditor->SendScintilla(QsciScintilla::SCI_BEGINUNDOACTION);
+            FEditor->SendScintilla(QsciScintilla::SCI_ENDUNDOACTION);
+        }
+    });
     FEditor->installEventFilter(this);
     FEditor->viewport()->installEventFilter(this);
 }
 
 TEditForm::~TEditForm() = default;
+
+void TEditForm::CreateSearchActions() {
+    auto make = [this](const QString& text, const QKeySequence& key, const char* name, auto slot) {
+        auto* a = new QAction(text, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(key);
+        connect(a, &QAction::triggered, this, slot);
+        addAction(a);
+        return a;
+    };
+    FActFind = make(QStringLiteral("&Find..."), QKeySequence(QKeySequence::Find), "ActionFind",
+                    [this] { FSearchBar->OpenFind(); });
+    FActFindNext = make(QStringLiteral("Find &Next"), QKeySequence(Qt::Key_F3), "ActionFindNext", [this] {
+        if (FSearchBar->FindField()->text().isEmpty())
+            FSearchBar->OpenFind();
+        else
+            FSearchBar->FindNext();
+    });
+    FActFindPrevious =
+        make(QStringLiteral("Find Pre&vious"), QKeySequence(Qt::SHIFT | Qt::Key_F3), "ActionFindPrevious", [this] {
+            if (FSearchBar->FindField()->text().isEmpty())
+                FSearchBar->OpenFind();
+            else
+                FSearchBar->FindPrevious();
+        });
+    FActReplace = make(QStringLiteral("R&eplace..."), QKeySequence(Qt::CTRL | Qt::Key_H), "ActionReplace",
+                       [this] { FSearchBar->OpenReplace(); });
+    FActGoToLine = make(QStringLiteral("&Go to Line..."), QKeySequence(Qt::CTRL | Qt::Key_G), "ActionGoToLine",
+                        [this] { FSearchBar->OpenGoToLine(); });
+    for (QAction* a : {FActFind, FActFindNext, FActFindPrevious, FActReplace, FActGoToLine})
+        a->setShortcutContext(Qt::WindowShortcut);
+}
+
+int TEditForm::CaretPanelWidth() const {
+    return FStatusPanels[0]->fontMetrics().horizontalAdvance(QStringLiteral("000000: 000000")) + 16;
+}
+
+void TEditForm::AdjustLineNumberWidth() {
+    // The line numbers' margin grows with the number of lines: one digit more than the count
+    // needs, at least three.
+    int digits = 1;
+    for (int n = FEditor->lines(); n >= 10; n /= 10)
+        ++digits;
+    digits = std::max(3, digits + 1);
+    if (digits == FLineDigits)
+        return;
+    FLineDigits = digits;
+    FEditor->setMarginWidth(MarginLineNumbers, QString(digits - 1, QLatin1Char('0')));
+}
+
+void TEditForm::ClearEditorModified() {
+    FEditor->setModified(false);
+}
+
+bool TEditForm::TabModified(int tab) const {
+    const TPOUDesc* pou = TabPOU(tab);
+    if (!pou)
+        return false;
+    return pou->Modified || (tab == FCurrentTab && FEditor->isModified());
+}
+
+bool TEditForm::AnyFileModified() const {
+    for (int i = 0; i < TabCount(); ++i)
+        if (TabModified(i))
+            return true;
+    return false;
+}
+
+void TEditForm::RefreshTabCaptions() {
+    for (int i = 0; i < TabCount() && i < FSelPOU->count(); ++i) {
+        const TPOUDesc* pou = TabPOU(i);
+        QString name = pou ? QString::fromStdString(pou->FileName) : QString();
+        const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+        if (slash >= 0)
+            name = name.mid(slash + 1);
+        if (TabModified(i))
+            name += QLatin1Char('*');
+        if (FSelPOU->tabText(i) != name)
+            FSelPOU->setTabText(i, name);
+        if (pou)
+            FSelPOU->setTabToolTip(i, QString::fromStdString(pou->FileName));
+    }
+    Q_EMIT ModifiedChanged();
+}
+
+QString TEditForm::GutterToolTip(const QPoint& pos) const {
+    int x = 0, margin = -1;
+    for (int m = 0; m <= MarginBreakpoints; ++m) {
+        const int w = FEditor->marginWidth(m);
+        if (pos.x() >= x && pos.x() < x + w) {
+            margin = m;
+            break;
+        }
+        x += w;
+    }
+    if (margin < 0)
+        return {};
+    const long first = FEditor->SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE);
+    const long height = std::max(1L, FEditor->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL));
+    const int line = static_cast<int>(
+        FEditor->SendScintilla(QsciScintilla::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(first + pos.y() / height)));
+    if (line < 0 || line >= FEditor->lines())
+        return {};
+    const unsigned mask = FEditor->markersAtLine(line);
+    QStringList tips;
+    if (mask & (1u << MarkBreakpoint))
+        tips << QStringLiteral("Breakpoint on line %1 (click to remove)").arg(line + 1);
+    if (mask & (1u << MarkDebugLine))
+        tips << QStringLiteral("Next instruction to execute");
+    for (int i = 0; i <= 9; ++i)
+        if (mask & (1u << i))
+            tips << QStringLiteral("Bookmark %1 (Ctrl+%1 goes here)").arg(i);
+    if (mask & (1u << MarkChanged))
+        tips << QStringLiteral("Changed since the file was loaded, not saved");
+    if (mask & (1u << MarkSaved))
+        tips << QStringLiteral("Changed and saved");
+    if (tips.isEmpty() && (margin == MarginBookmarks || margin == MarginBreakpoints))
+        tips << QStringLiteral("Click to set a breakpoint on line %1").arg(line + 1);
+    return tips.join(QLatin1Char('\n'));
+}
 
 TPOUDesc* TEditForm::TabPOU(int tab) const {
     if (!FProject || tab < 0 || tab >= TabCount())
@@ -228,6 +368,7 @@ void TEditForm::UpdateView() {
     FSelPOU->setUpdatesEnabled(true);
     FTabUpdating = false;
     SelectTab(-1);
+    RefreshTabCaptions();
 }
 
 void TEditForm::ShowFile(int FileNo) {
@@ -326,6 +467,7 @@ void TEditForm::EnterStep() {
     UpdateDebugMarker();
     ReloadBreakpointMarkers();
     EditorStatusChange();
+    RefreshTabCaptions();
 }
 
 void TEditForm::SetEditorText(const std::vector<std::string>& lines) {
@@ -344,6 +486,8 @@ void TEditForm::SetEditorText(const std::vector<std::string>& lines) {
     FEditor->markerDeleteAll(MarkSaved);
     FEditor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
     FEditor->setModified(false);
+    // The horizontal scroll bar grows with the widest line shown; a new text starts narrow.
+    FEditor->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTH, 1);
     FLoading = false;
 }
 
@@ -440,6 +584,8 @@ void TEditForm::MarkChangedLines(int position, int modificationType, int length,
     if (FLoading ||
         !(modificationType & (QsciScintilla::SC_MOD_INSERTTEXT | QsciScintilla::SC_MOD_DELETETEXT)))
         return;
+    if (modificationType & QsciScintilla::SC_MOD_DELETETEXT)
+        FEditor->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTH, 1); // the widest line may be gone
     const int first = static_cast<int>(
         FEditor->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
     int last = first;
@@ -585,6 +731,35 @@ void TEditForm::SetLineAnnotations(const std::vector<std::pair<int, QString>>& v
     }
 }
 
+QString TEditForm::IdentifierAt(const QPoint& p) const {
+    const long pos = FEditor->SendScintilla(QsciScintilla::SCI_POSITIONFROMPOINTCLOSE, static_cast<unsigned long>(p.x()),
+                                            static_cast<long>(p.y()));
+    if (pos < 0)
+        return {};
+    int line = 0, index = 0;
+    FEditor->lineIndexFromPosition(static_cast<int>(pos), &line, &index);
+    const QByteArray text = FEditor->text(line).toUtf8();
+    auto isId = [&](qsizetype i) {
+        const char c = text[i];
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '%';
+    };
+    qsizetype a = index, b = index;
+    if (a >= text.size() || !isId(a))
+        return {};
+    while (a > 0 && isId(a - 1))
+        --a;
+    while (b < text.size() && isId(b))
+        ++b;
+    return QString::fromUtf8(text.mid(a, b - a));
+}
+
+QString TEditForm::HoverToolTip(const QPoint& p) const {
+    if (!FHoverText)
+        return {};
+    const QString word = IdentifierAt(p);
+    return word.isEmpty() ? QString() : FHoverText(word);
+}
+
 void TEditForm::SelectNextTab() {
     if (TabCount() == 0)
         return;
@@ -598,6 +773,17 @@ void TEditForm::SelectPreviousTab() {
 }
 
 bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FEditor->viewport() && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        QString tip = GutterToolTip(help->pos());
+        if (tip.isEmpty() && FHoverText)
+            tip = HoverToolTip(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, FEditor->viewport());
+        return true;
+    }
     if ((watched == FEditor || watched == FEditor->viewport()) &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto* key = static_cast<QKeyEvent*>(event);
