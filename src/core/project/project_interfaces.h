@@ -35,6 +35,8 @@ public:
     virtual ~IProjectPrompts() = default;
     // Message box with an OK button.
     virtual void ShowMessage(const std::string& text) = 0;
+    // An error (a run-time error of the program): a message box with the error icon.
+    virtual void ShowError(const std::string& text) { ShowMessage(text); }
     // Confirmation box with Yes, No and Cancel; closing the box counts as Cancel.
     virtual TSaveAnswer AskSave(const std::string& question) = 0;
     // A save question before unsaved text is dropped for good: Yes saves, No discards, Cancel

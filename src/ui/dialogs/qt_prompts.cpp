@@ -14,6 +14,11 @@ void TQtPrompts::ShowMessage(const std::string& text) {
                              QMessageBox::Ok);
 }
 
+void TQtPrompts::ShowError(const std::string& text) {
+    QMessageBox::critical(FParent, QApplication::applicationName(), QString::fromStdString(text),
+                          QMessageBox::Ok);
+}
+
 TSaveAnswer TQtPrompts::AskSave(const std::string& question) {
     const auto answer =
         QMessageBox::question(FParent, QApplication::applicationName(), QString::fromStdString(question),
@@ -26,9 +31,9 @@ TSaveAnswer TQtPrompts::AskSave(const std::string& question) {
 }
 
 TSaveAnswer TQtPrompts::AskSaveOrDiscard(const std::string& question) {
-    const auto answer =
-        QMessageBox::warning(FParent, QApplication::applicationName(), QString::fromStdString(question),
-                             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    const auto answer = QMessageBox::warning(
+        FParent, QApplication::applicationName(), QString::fromStdString(question),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     if (answer == QMessageBox::Save)
         return TSaveAnswer::Yes;
     if (answer == QMessageBox::Discard)

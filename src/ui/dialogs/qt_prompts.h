@@ -18,6 +18,7 @@ public:
     void SetParent(QWidget* parent) { FParent = parent; }
 
     void ShowMessage(const std::string& text) override;
+    void ShowError(const std::string& text) override;
     TSaveAnswer AskSave(const std::string& question) override;
     TSaveAnswer AskSaveOrDiscard(const std::string& question) override;
     TSaveAnswer AskRestore(const std::string& question) override;

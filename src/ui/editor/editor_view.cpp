@@ -1,6 +1,7 @@
 #include "editor/editor_view.h"
 
 #include "editor/il_highlighter.h"
+#include "editor/line_values.h"
 #include "editor/search_bar.h"
 #include "softplc/breakpoints.h"
 
@@ -10,16 +11,16 @@
 #include <Qsci/qscistyle.h>
 
 #include <QAction>
-#include <cctype>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QStringDecoder>
 #include <QStyleOptionTab>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <cctype>
 
 namespace korvo::ui {
 
@@ -140,8 +141,8 @@ TEditForm::TEditForm(QWidget* parent) : QWidget(parent) {
     FEditor->markerDefine(QsciScintilla::Circle, MarkBreakpoint);
     FEditor->setMarkerBackgroundColor(QColor(0xE0, 0x10, 0x10), MarkBreakpoint);
     FEditor->setMarkerForegroundColor(QColor(0x80, 0x00, 0x00), MarkBreakpoint);
-    // Online values: small grey italic text below the line.
-    FEditor->setAnnotationDisplay(QsciScintilla::AnnotationIndented);
+    // Online values: after the end of their lines, over the text area.
+    FLineValues = new TLineValues(FEditor);
 
     // Ctrl+Del belongs to the Edit menu's "&Delete".
     constexpr int ctrlDel = int(Qt::ControlModifier) | int(Qt::Key_Delete);
@@ -227,17 +228,17 @@ void TEditForm::CreateSearchActions() {
         else
             FSearchBar->FindNext();
     });
-    FActFindPrevious =
-        make(QStringLiteral("Find Pre&vious"), QKeySequence(Qt::SHIFT | Qt::Key_F3), "ActionFindPrevious", [this] {
-            if (FSearchBar->FindField()->text().isEmpty())
-                FSearchBar->OpenFind();
-            else
-                FSearchBar->FindPrevious();
-        });
+    FActFindPrevious = make(QStringLiteral("Find Pre&vious"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
+                            "ActionFindPrevious", [this] {
+                                if (FSearchBar->FindField()->text().isEmpty())
+                                    FSearchBar->OpenFind();
+                                else
+                                    FSearchBar->FindPrevious();
+                            });
     FActReplace = make(QStringLiteral("R&eplace..."), QKeySequence(Qt::CTRL | Qt::Key_H), "ActionReplace",
                        [this] { FSearchBar->OpenReplace(); });
-    FActGoToLine = make(QStringLiteral("&Go to Line..."), QKeySequence(Qt::CTRL | Qt::Key_G), "ActionGoToLine",
-                        [this] { FSearchBar->OpenGoToLine(); });
+    FActGoToLine = make(QStringLiteral("&Go to Line..."), QKeySequence(Qt::CTRL | Qt::Key_G),
+                        "ActionGoToLine", [this] { FSearchBar->OpenGoToLine(); });
     for (QAction* a : {FActFind, FActFindNext, FActFindPrevious, FActReplace, FActGoToLine})
         a->setShortcutContext(Qt::WindowShortcut);
 }
@@ -308,8 +309,8 @@ QString TEditForm::GutterToolTip(const QPoint& pos) const {
         return {};
     const long first = FEditor->SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE);
     const long height = std::max(1L, FEditor->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL));
-    const int line = static_cast<int>(
-        FEditor->SendScintilla(QsciScintilla::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(first + pos.y() / height)));
+    const int line = static_cast<int>(FEditor->SendScintilla(
+        QsciScintilla::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(first + pos.y() / height)));
     if (line < 0 || line >= FEditor->lines())
         return {};
     const unsigned mask = FEditor->markersAtLine(line);
@@ -718,22 +719,22 @@ QString TEditForm::HintText() const {
 void TEditForm::SetLineAnnotations(const std::vector<std::pair<int, QString>>& values) {
     if (!FAnnotated && values.empty())
         return;
-    FEditor->clearAnnotations();
-    FAnnotated = false;
+    std::map<int, QString> shown;
     const int lines = FEditor->lines();
-    for (const auto& [line, text] : values) {
-        if (line < 0 || line >= lines)
-            continue;
-        static const QsciStyle style(-1, QStringLiteral("Online value"), QColor(0x10, 0x60, 0x10),
-                                     QColor(0xE4, 0xF4, 0xE4), TSynIEC_IL::EditorFont());
-        FEditor->annotate(line, text, style);
-        FAnnotated = true;
-    }
+    for (const auto& [line, text] : values)
+        if (line >= 0 && line < lines)
+            shown[line] = text;
+    FAnnotated = !shown.empty();
+    FLineValues->SetValues(std::move(shown));
+}
+
+QString TEditForm::LineValue(int line) const {
+    return FLineValues->Value(line);
 }
 
 QString TEditForm::IdentifierAt(const QPoint& p) const {
-    const long pos = FEditor->SendScintilla(QsciScintilla::SCI_POSITIONFROMPOINTCLOSE, static_cast<unsigned long>(p.x()),
-                                            static_cast<long>(p.y()));
+    const long pos = FEditor->SendScintilla(QsciScintilla::SCI_POSITIONFROMPOINTCLOSE,
+                                            static_cast<unsigned long>(p.x()), static_cast<long>(p.y()));
     if (pos < 0)
         return {};
     int line = 0, index = 0;

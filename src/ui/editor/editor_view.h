@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,7 @@ namespace korvo::ui {
 
 class TSynIEC_IL;
 class TSearchBar;
+class TLineValues;
 
 // What a tab remembers of its file and view while another tab is current.
 struct TTabInfo {
@@ -91,8 +93,9 @@ public:
     // The hint panel of the status bar (breakpoint refusals).
     QString HintText() const;
 
-    // Online values: (line from 0, text) shown below their lines; empty clears them.
+    // Online values: (line from 0, text) shown after the end of their lines; empty clears them.
     void SetLineAnnotations(const std::vector<std::pair<int, QString>>& values);
+    QString LineValue(int line) const;
     bool HasLineAnnotations() const { return FAnnotated; }
 
     int CurrentTab() const override { return FCurrentTab; }
@@ -178,6 +181,7 @@ private:
     bool FAnnotated = false;
     QLabel* FHint = nullptr;
     TSearchBar* FSearchBar = nullptr;
+    TLineValues* FLineValues = nullptr;
     QAction* FActFind = nullptr;
     QAction* FActFindNext = nullptr;
     QAction* FActFindPrevious = nullptr;

@@ -80,7 +80,8 @@ TSearchBar::TSearchBar(QsciScintilla* editor, QWidget* parent) : QWidget(parent)
     FLine = new QLineEdit(FLineRow);
     FLine->setObjectName(QStringLiteral("LineField"));
     FLine->setPlaceholderText(QStringLiteral("line or line:column"));
-    FLine->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,7}(:\\d{0,7})?")), FLine));
+    FLine->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,7}(:\\d{0,7})?")), FLine));
     lineLayout->addWidget(FLine, 1);
     auto* lineClose = new QToolButton(FLineRow);
     lineClose->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
@@ -177,8 +178,8 @@ bool TSearchBar::Find(bool forward, bool fromSelectionStart) {
     } else {
         FEditor->getCursorPosition(&line, &index);
     }
-    const bool found = FEditor->findFirst(text, false, FCase->isChecked(), FWords->isChecked(), true, forward, line,
-                                          index, true);
+    const bool found = FEditor->findFirst(text, false, FCase->isChecked(), FWords->isChecked(), true, forward,
+                                          line, index, true);
     SetMessage(found ? QString() : QStringLiteral("Not found"), !found);
     if (found)
         FEditor->ensureCursorVisible();
@@ -211,7 +212,8 @@ int TSearchBar::ReplaceAll() {
     const int firstLine = FEditor->firstVisibleLine();
     int count = 0;
     FEditor->beginUndoAction();
-    bool found = FEditor->findFirst(text, false, FCase->isChecked(), FWords->isChecked(), false, true, 0, 0, false);
+    bool found =
+        FEditor->findFirst(text, false, FCase->isChecked(), FWords->isChecked(), false, true, 0, 0, false);
     while (found) {
         FEditor->replace(FReplace->text());
         ++count;

@@ -1,10 +1,15 @@
 #include "mainwindow/main_window.h"
 
+#include "dialogs/forces_dialog.h"
 #include "dialogs/modbus_dialog.h"
 #include "dialogs/qt_prompts.h"
 #include "editor/editor_view.h"
+#include "editor/search_bar.h"
 #include "mainwindow/compile_bridge.h"
+#include "monitor/value_format.h"
 #include "project/project_services.h"
+#include "project/recovery.h"
+#include "softplc/force_target.h"
 #include "scenario/scenario_tests.h"
 
 #include <Qsci/qsciprinter.h>
@@ -14,12 +19,18 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QScreen>
+#include <QSettings>
 #include <QSplitter>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -43,6 +54,12 @@ TMainForm::TMainForm(IProjectPrompts* prompts, const std::string& libraryPath, Q
     : QMainWindow(parent) {
     if (!prompts) {
         FOwnPrompts = std::make_unique<TQtPrompts>(this);
+        // File dialogs start in the project's folder.
+        FOwnPrompts->SetStartFolder([this]() -> QString {
+            if (!FProjects || !FProjects->Project().FNameValid)
+                return {};
+            return QFileInfo(QString::fromStdString(FProjects->Project().FileName)).absolutePath();
+        });
         prompts = FOwnPrompts.get();
     }
     FPrompts = prompts;
@@ -52,7 +69,12 @@ TMainForm::TMainForm(IProjectPrompts* prompts, const std::string& libraryPath, Q
         FSoftAG->Reset();
         FRunTimer.stop();
     };
-    services.SetTitle = [this](const std::string& title) { setWindowTitle(QString::fromStdString(title)); };
+    services.SetTitle = [this](const std::string&) {
+        UpdateCaption();
+        // Opened or saved under a name of the user's: a recent project.
+        if (FProjects && FProjects->Project().FNameValid)
+            AddRecentProject(FProjects->Project().FileName);
+    };
     FProjects = std::make_unique<ProjectManager>(*FPrompts, std::move(services));
 
     CreateLayout();
@@ -98,6 +120,16 @@ void TMainForm::FormCreate() {
     FSoftAG->SetErrorReporter(this);
     FSoftAG->Data->ProjectDesc = &FProjects->Project();
     FSoftAG->SetBreakpoints(&FProjects->Breakpoints());
+
+    FRecoveryTimer.setObjectName(QStringLiteral("RecoveryTimer"));
+    FRecoveryTimer.setSingleShot(true);
+    FRecoveryTimer.setInterval(2000);
+    connect(&FRecoveryTimer, &QTimer::timeout, this, &TMainForm::SaveRecovery);
+    // The status bar's force count follows whatever forces or releases (watch window, dialog,
+    // reset): a cheap look at the list's size.
+    FForcePoll.setInterval(300);
+    connect(&FForcePoll, &QTimer::timeout, this, &TMainForm::UpdateForcedStatus);
+    FForcePoll.start();
 
     FRunTimer.setObjectName(QStringLiteral("RunTimer"));
     FRunTimer.setInterval(5);
@@ -174,6 +206,19 @@ void TMainForm::CreateLayout() {
     FLogicAnyPanel->hide();
 
     setCentralWidget(central);
+    FForcedLabel = new QLabel(this);
+    FForcedLabel->setObjectName(QStringLiteral("ForcedStatus"));
+    FForcedLabel->setStyleSheet(
+        QStringLiteral("QLabel { color: #b00000; font-weight: bold; padding: 0 6px; }"));
+    statusBar()->addPermanentWidget(FForcedLabel);
+    FForcedLabel->hide();
+    // The editor takes the free width while no plant window is open.
+    FSimulatorsPanel->installEventFilter(this);
+    FSimulatorsPanel->hide();
+    connect(FSplitter1, &QSplitter::splitterMoved, this, [this] {
+        if (FSettings && FSimulatorsPanel->isVisible())
+            FSettings->setValue(QStringLiteral("window/editorSplit"), FSplitter1->saveState());
+    });
     FSimPopupMenu = new QMenu(this);
     FSimPopupMenu->setObjectName(QStringLiteral("SimPopupMenu"));
 }
@@ -220,6 +265,11 @@ void TMainForm::CreateActions() {
     FacExit = make(QStringLiteral("E&xit"), QString(),
                    ToolIcon("application-exit", QStyle::SP_DialogCloseButton), [this] { close(); });
 
+    // Standard keys where the menus' own shortcuts leave them free.
+    FacOpenProject->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    FacSaveProject->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    FacNewFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    FacSaveFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     for (QAction* a : {FacNewProject, FacOpenProject, FacSaveProject})
         FToolBar1->addAction(a);
     FToolBar1->addSeparator();
@@ -284,6 +334,9 @@ void TMainForm::CreateMenus() {
     file->addAction(FacOpenProject);
     file->addAction(FacSaveProject);
     file->addAction(FacSaveProjectAs);
+    FMenuRecent = file->addMenu(QStringLiteral("Recent &Projects"));
+    FMenuRecent->setObjectName(QStringLiteral("MenuRecentProjects"));
+    RebuildRecentMenu();
     file->addSeparator();
     file->addAction(FacNewFile);
     file->addAction(FacAddFile);
@@ -309,6 +362,10 @@ void TMainForm::CreateMenus() {
     };
     FMenuEditUndo = editAction(QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z),
                                [](QsciScintilla* e) { e->undo(); });
+    QAction* redo = editAction(QStringLiteral("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y),
+                               [](QsciScintilla* e) { e->redo(); });
+    redo->setObjectName(QStringLiteral("MenuEditRedo"));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     FMenuEdit->addSeparator();
     editAction(QStringLiteral("&Cut"), QKeySequence(Qt::CTRL | Qt::Key_X),
                [](QsciScintilla* e) { e->cut(); });
@@ -377,6 +434,14 @@ void TMainForm::CreateMenus() {
         Breakpoints().Clear();
     });
     exec->addSeparator();
+    QAction* forces = exec->addAction(QStringLiteral("&Forces..."));
+    forces->setObjectName(QStringLiteral("MenuForces"));
+    connect(forces, &QAction::triggered, this, [this] {
+        TForcesDialog* d = ForcesDialog();
+        d->show();
+        d->raise();
+        d->activateWindow();
+    });
     QAction* modbus = exec->addAction(QStringLiteral("&Modbus server..."));
     modbus->setObjectName(QStringLiteral("MenuModbusServer"));
     connect(modbus, &QAction::triggered, this, [this] { ShowModbusDialog(*this); });
@@ -403,7 +468,22 @@ void TMainForm::AttachEditForm(TEditForm* editForm) {
     FEditForm->setParent(FEditorPanel);
     FEditorPanel->layout()->addWidget(FEditForm);
     FEditForm->SetProject(&FProjects->Project());
-    FEditForm->SetOnEdited([this] { FSoftAG->Reset(); });
+    FEditForm->SetOnEdited([this] {
+        FSoftAG->Reset();
+        if (FRecovery)
+            FRecoveryTimer.start();
+    });
+    connect(FEditForm, &TEditForm::ModifiedChanged, this, [this] {
+        UpdateCaption();
+        if (FRecovery)
+            FRecoveryTimer.start();
+    });
+    FEditForm->SetHoverText([this](const QString& name) { return HoverValue(name); });
+    // The search commands join the Edit menu.
+    FMenuEdit->addSeparator();
+    for (QAction* a : {FEditForm->ActionFind(), FEditForm->ActionFindNext(), FEditForm->ActionFindPrevious(),
+                       FEditForm->ActionReplace(), FEditForm->ActionGoToLine()})
+        FMenuEdit->addAction(a);
     FEditForm->SetBreakpoints(&FProjects->Breakpoints());
     FProjects->SetEditorView(FEditForm);
 }
@@ -443,8 +523,22 @@ void TMainForm::UpdateOnlineValues() {
     if (FOnlineValues && FMenuOnlineValues->isChecked() && FSoftAG->FMode == MM_STEP &&
         FEditForm->CurrentTab() >= 0) {
         const int pou = FEditForm->TabInfos()[static_cast<size_t>(FEditForm->CurrentTab())].POUIndex;
-        for (const TOnlineValues::TLineValue& v : FOnlineValues->Lines(pou))
-            values.emplace_back(v.Line, QStringLiteral("CR: ") + QString::fromStdString(v.Text()));
+        QsciScintilla* ed = FEditForm->Editor();
+        for (const TOnlineValues::TLineValue& v : FOnlineValues->Lines(pou)) {
+            QString text = QStringLiteral("CR: ") + QString::fromStdString(v.Text());
+            const QString operand = QString::fromStdString(v.OperandText());
+            if (!operand.isEmpty()) {
+                // The operand as written on the line: the word after the instruction.
+                QString line = ed->text(v.Line);
+                const qsizetype comment = line.indexOf(QStringLiteral("(*"));
+                if (comment >= 0)
+                    line.truncate(comment);
+                const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                const QString name = words.size() >= 2 ? words[1] : QStringLiteral("operand");
+                text += QStringLiteral("    ") + name + QStringLiteral(" = ") + operand;
+            }
+            values.emplace_back(v.Line, text);
+        }
     }
     FEditForm->SetLineAnnotations(values);
 }
@@ -544,6 +638,10 @@ void TMainForm::ToolProgStartClick() {
 }
 
 void TMainForm::MenuStartClick() {
+    // Stopped: start running, as the Run button does when pressed. Otherwise the button's state
+    // decides, as before.
+    if (FSoftAG->FMode == MM_OFF)
+        FToolProgStart->setChecked(true);
     ToolProgStartClick();
 }
 
@@ -553,6 +651,7 @@ void TMainForm::ToolProgCycleClick() {
     FSoftAG->SetMode(MM_STEP);
     FSoftAG->Cycle();
     LAUpdate();
+    ReportHalt();
 }
 
 void TMainForm::ToolProgStepOverClick() {
@@ -560,6 +659,7 @@ void TMainForm::ToolProgStepOverClick() {
         return;
     FSoftAG->StepCommand(false);
     LAUpdate();
+    ReportHalt();
 }
 
 void TMainForm::ToolProgStepIntoClick() {
@@ -567,6 +667,7 @@ void TMainForm::ToolProgStepIntoClick() {
         return;
     FSoftAG->StepCommand(true);
     LAUpdate();
+    ReportHalt();
 }
 
 void TMainForm::ToolProgStepOutClick() {
@@ -574,6 +675,7 @@ void TMainForm::ToolProgStepOutClick() {
         return;
     FSoftAG->StepOut();
     LAUpdate();
+    ReportHalt();
 }
 
 void TMainForm::ToolProgResetClick() {
@@ -593,6 +695,7 @@ void TMainForm::RunTimerTimer() {
         FSoftAG->Cycle();
     if (FSoftAG->FMode != MM_RUN) {
         LAUpdate();
+        ReportHalt();
         return;
     }
     ++FLAUpdateStepCounter;
@@ -674,14 +777,37 @@ void TMainForm::NotifyCodeChange() {
 }
 
 void TMainForm::ShowRuntimeError(const std::string& text) {
-    FPrompts->ShowMessage(text);
+    // Where it happened, as korvo-cli says it: the file's name and the line from 1.
+    std::string where;
+    const int pou = FSoftAG->GetSourcePOU();
+    const TProjectDesc& project = FProjects->Project();
+    if (pou >= 0 && size_t(pou) < project.POUList.size() && project.POUList[size_t(pou)]) {
+        const TPOUDesc& p = *project.POUList[size_t(pou)];
+        const int line = FSoftAG->GetSourceLine();
+        if (p.Compiled)
+            where = " in function block " + p.POUName + " of the standard library";
+        else if (line >= 0)
+            where = " in file " + QFileInfo(QString::fromStdString(p.FileName)).fileName().toStdString() +
+                    " in line " + std::to_string(line + 1);
+    }
+    FPrompts->ShowError(text + where);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (!FProjects->CanCloseProject()) {
         event->ignore();
+        // What the questions took from the editor is still unsaved: keep it safe.
+        if (FRecovery)
+            SaveRecovery();
+        UpdateCaption();
         return;
     }
+    if (FRecovery) {
+        FRecoveryTimer.stop();
+        FRecovery->Discard(); // a clean exit: nothing to recover
+    }
+    if (FSettings && FSimulatorsPanel->isVisible())
+        FSettings->setValue(QStringLiteral("window/editorSplit"), FSplitter1->saveState());
     FRunTimer.stop();
     if (!FClosed) {
         FSoftAG->RemoveConnector(this);
@@ -692,6 +818,208 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         if (w->isWindow() && w->isVisible())
             w->hide();
     event->accept();
+}
+
+} // namespace korvo::ui
+
+namespace korvo::ui {
+
+// ---------------------------------------------------------------------------------------------
+// Crash recovery, settings, forces overview, caption, hover values
+
+QString TMainForm::DefaultRecoveryFolder() {
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() && !QDir::homePath().isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    if (base.isEmpty())
+        return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+               QStringLiteral("/recovery");
+    return base + QStringLiteral("/korvo/recovery");
+}
+
+void TMainForm::EnableRecovery(const QString& folder) {
+    FRecovery = std::make_unique<TRecoveryStore>(folder.toStdString());
+}
+
+bool TMainForm::OfferRecovery() {
+    if (!FRecovery)
+        return false;
+    const bool restored = FProjects->OfferRecovery(*FRecovery);
+    if (restored) {
+        ReloadBreakpointMarkers();
+        SaveRecovery(); // the restored texts are this session's unsaved work now
+    }
+    return restored;
+}
+
+void TMainForm::SaveRecovery() {
+    if (!FRecovery)
+        return;
+    std::string error;
+    if (!FRecovery->Save(FProjects->TakeSnapshot(), error))
+        statusBar()->showMessage(
+            QStringLiteral("Cannot write the recovery file: ") + QString::fromStdString(error), 10000);
+}
+
+void TMainForm::UseSettings(QSettings* settings) {
+    FSettings = settings;
+    if (!FSettings)
+        return;
+    // Projects opened before the settings came (the command line) go in front.
+    const QStringList opened = FRecent;
+    FRecent = FSettings->value(QStringLiteral("recentProjects")).toStringList();
+    for (auto it = opened.crbegin(); it != opened.crend(); ++it)
+        AddRecentProject(it->toStdString());
+    while (FRecent.size() > 10)
+        FRecent.removeLast();
+    RebuildRecentMenu();
+    const QByteArray split = FSettings->value(QStringLiteral("window/editorSplit")).toByteArray();
+    if (!split.isEmpty()) {
+        const bool hidden = !FSimulatorsPanel->isVisible();
+        FSimulatorsPanel->show();
+        FSplitter1->restoreState(split);
+        FSplitSizes = FSplitter1->sizes();
+        if (hidden)
+            FSimulatorsPanel->hide();
+    }
+}
+
+void TMainForm::AddRecentProject(const std::string& path) {
+    const QString p = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+    FRecent.removeAll(p);
+    FRecent.prepend(p);
+    while (FRecent.size() > 10)
+        FRecent.removeLast();
+    if (FSettings)
+        FSettings->setValue(QStringLiteral("recentProjects"), FRecent);
+    RebuildRecentMenu();
+}
+
+void TMainForm::RebuildRecentMenu() {
+    if (!FMenuRecent)
+        return;
+    FMenuRecent->clear();
+    for (int i = 0; i < FRecent.size(); ++i) {
+        const QString path = FRecent[i];
+        // &1 .. &9, then 1&0.
+        const QString key = i < 9 ? QStringLiteral("&%1").arg(i + 1) : QStringLiteral("1&0");
+        QAction* a = FMenuRecent->addAction(key + QStringLiteral("  ") + QFileInfo(path).fileName());
+        a->setToolTip(path);
+        a->setStatusTip(path);
+        a->setData(path);
+        connect(a, &QAction::triggered, this, [this, path] { OpenRecentProject(path); });
+    }
+    if (FRecent.isEmpty()) {
+        FMenuRecent->addAction(QStringLiteral("(none)"))->setEnabled(false);
+        return;
+    }
+    FMenuRecent->addSeparator();
+    connect(FMenuRecent->addAction(QStringLiteral("&Clear List")), &QAction::triggered, this, [this] {
+        FRecent.clear();
+        if (FSettings)
+            FSettings->setValue(QStringLiteral("recentProjects"), FRecent);
+        RebuildRecentMenu();
+    });
+}
+
+void TMainForm::OpenRecentProject(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        FPrompts->ShowMessage("File '" + path.toStdString() + "' not found!");
+        FRecent.removeAll(path);
+        if (FSettings)
+            FSettings->setValue(QStringLiteral("recentProjects"), FRecent);
+        RebuildRecentMenu();
+        return;
+    }
+    if (!FProjects->CanCloseProject())
+        return;
+    FProjects->OpenProject(path.toStdString());
+    ReloadBreakpointMarkers();
+}
+
+TForcesDialog* TMainForm::ForcesDialog() {
+    if (!FForcesDialog)
+        FForcesDialog = new TForcesDialog(*FSoftAG, FProjects->Project(), this);
+    return FForcesDialog;
+}
+
+QString TMainForm::ForcedStatusText() const {
+    return FForcedLabel->isVisible() || FForcedCount > 0 ? FForcedLabel->text() : QString();
+}
+
+void TMainForm::UpdateForcedStatus() {
+    const size_t n = FSoftAG ? FSoftAG->Forces().size() : 0;
+    if (n == FForcedCount && FForcedLabel->isVisible() == (n > 0))
+        return;
+    FForcedCount = n;
+    FForcedLabel->setText(n ? QStringLiteral("%1 forced").arg(n) : QString());
+    FForcedLabel->setToolTip(QStringLiteral("Execute > Forces... lists and releases them"));
+    FForcedLabel->setVisible(n > 0);
+}
+
+void TMainForm::UpdateCaption() {
+    if (!FProjects)
+        return;
+    const bool modified = FProjects->Project().Modified || (FEditForm && FEditForm->AnyFileModified());
+    const std::string title = FProjects->ProjectTitle();
+    const bool hasProject = title != APPLICATION_TITLE;
+    setWindowTitle(QString::fromStdString(title) +
+                   (modified && hasProject ? QStringLiteral("*") : QString()));
+}
+
+void TMainForm::ReportHalt() {
+    if (FSoftAG->FMode != MM_STEP || !FSoftAG->BreakHit())
+        return;
+    QString where;
+    const int pou = FSoftAG->GetSourcePOU();
+    const TProjectDesc& project = FProjects->Project();
+    if (pou >= 0 && size_t(pou) < project.POUList.size() && project.POUList[size_t(pou)])
+        where = QStringLiteral(" in %1, line %2")
+                    .arg(QFileInfo(QString::fromStdString(project.POUList[size_t(pou)]->FileName)).fileName())
+                    .arg(FSoftAG->GetSourceLine() + 1);
+    statusBar()->showMessage(QStringLiteral("Halted at breakpoint") + where, 15000);
+}
+
+QString TMainForm::HoverValue(const QString& name) const {
+    if (FSoftAG->FMode != MM_STEP || name.isEmpty())
+        return {};
+    TForceTarget t;
+    std::string error;
+    // Names are resolved in the main program (instances as A.B) or as direct addresses.
+    if (!ResolveForceTarget(FProjects->Project(), name.toStdString(), t, error))
+        return {};
+    const TTypeDesc* td = GetTypeDesc(t.DataType, FProjects->Project().TypeList);
+    const QString value =
+        QString::fromStdString(GetValString(t.DataType, DTDEC, t.Bit, FSoftAG->GetMemory64(t.Adr)));
+    return QStringLiteral("%1 : %2 = %3")
+        .arg(name.toUpper(), td ? QString::fromStdString(td->TypeName) : QStringLiteral("?"), value);
+}
+
+void TMainForm::UpdateSimulatorsPanel() {
+    bool any = false;
+    for (QObject* kid : FSimulatorsPanel->children())
+        if (auto* w = qobject_cast<QWidget*>(kid); w && !w->isHidden())
+            any = true;
+    if (any == FSimulatorsPanel->isVisible())
+        return;
+    if (any) {
+        FSimulatorsPanel->show();
+        if (FSplitSizes.size() == 2 && FSplitSizes[1] > 0)
+            FSplitter1->setSizes(FSplitSizes);
+        else
+            FSplitter1->setSizes({400, std::max(60, FSplitter1->width() - 405)});
+    } else {
+        FSplitSizes = FSplitter1->sizes();
+        FSimulatorsPanel->hide();
+    }
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FSimulatorsPanel &&
+        (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved ||
+         event->type() == QEvent::ChildPolished))
+        QTimer::singleShot(0, this, &TMainForm::UpdateSimulatorsPanel);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace korvo::ui

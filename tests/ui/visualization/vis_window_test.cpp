@@ -306,12 +306,14 @@ private Q_SLOTS:
     void dragSnapsToTheOtherWindowsEdges() {
         TIde ide;
         ide.Main->resize(1400, 1000);
-        ide.Main->findChild<QSplitter*>(QStringLiteral("Splitter1"))->setSizes({150, 1245});
         ide.Main->show();
         QVERIFY(QTest::qWaitForWindowExposed(ide.Main.get()));
+        // The plant area shows with the first plant window; then it gets the room.
+        TVisWindow* a = OpenFromMenu(ide, QStringLiteral("Garage door"));
+        QTRY_VERIFY(ide.Main->SimulatorsPanel()->isVisible());
+        ide.Main->findChild<QSplitter*>(QStringLiteral("Splitter1"))->setSizes({150, 1245});
         QWidget* area = ide.Main->SimulatorsPanel();
         QVERIFY(area->width() > 900 && area->height() > 700);
-        TVisWindow* a = OpenFromMenu(ide, QStringLiteral("Garage door"));
         TVisWindow* b = OpenFromMenu(ide, QStringLiteral("Mixing tank"));
         QVERIFY(a && b);
         const QRect ra = a->geometry();
