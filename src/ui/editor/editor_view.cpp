@@ -198,13 +198,6 @@ TEditForm::TEditForm(QWidget* parent) : QWidget(parent) {
             });
     connect(FEditor, &QsciScintilla::linesChanged, this, &TEditForm::AdjustLineNumberWidth);
     connect(FEditor, &QsciScintilla::modificationChanged, this, &TEditForm::RefreshTabCaptions);
-    // Undo in steps of a word or a line: a typed blank, line break or punctuation ends the step.
-    connect(FEditor, &QsciScintillaBase::SCN_CHARADDED, this, [this](int ch) {
-        if (ch < 128 && !std::isalnum(ch) && ch != '_') {
-            FEditor->SendScintilla(QsciScintilla::SCI_BEGINUNDOACTION);
-            FEditor->SendScintilla(QsciScintilla::SCI_ENDUNDOACTION);
-        }
-    });
     FEditor->installEventFilter(this);
     FEditor->viewport()->installEventFilter(this);
 }
@@ -773,7 +766,35 @@ void TEditForm::SelectPreviousTab() {
     SelectTab(FCurrentTab <= 0 ? TabCount() - 1 : FCurrentTab - 1);
 }
 
+void TEditForm::UndoBoundaryBeforeTyping(const QString& typed) {
+    // Undo goes back a word or a line at a time: a step ends before a line break, after one,
+    // and where a new word starts.
+    if (typed.isEmpty() || FEditor->isReadOnly())
+        return;
+    const QChar c = typed.at(0);
+    if (!c.isPrint() && c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+        return;
+    const long pos = FEditor->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    const int prev = pos > 0 ? static_cast<int>(FEditor->SendScintilla(QsciScintilla::SCI_GETCHARAT,
+                                                                       static_cast<unsigned long>(pos - 1)))
+                             : '\n';
+    auto word = [](int ch) { return ch < 0 || ch > 127 || std::isalnum(ch) || ch == '_'; };
+    const bool newline = c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    const bool cWord = c.unicode() > 127 || c.isLetterOrNumber() || c == QLatin1Char('_');
+    if (newline || prev == '\n' || prev == '\r' || (cWord && !word(prev))) {
+        FEditor->SendScintilla(QsciScintilla::SCI_BEGINUNDOACTION);
+        FEditor->SendScintilla(QsciScintilla::SCI_ENDUNDOACTION);
+    }
+}
+
 bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FEditor && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            UndoBoundaryBeforeTyping(key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+                                         ? QStringLiteral("\n")
+                                         : key->text());
+    }
     if (watched == FEditor->viewport() && event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         QString tip = GutterToolTip(help->pos());

@@ -171,6 +171,7 @@ private:
     void GotoBookmark(int number);
     TPOUDesc* TabPOU(int tab) const;
     void AdjustLineNumberWidth();
+    void UndoBoundaryBeforeTyping(const QString& typed);
     void CreateSearchActions();
 
     std::string TabFileName(int tab) const;

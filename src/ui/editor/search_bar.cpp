@@ -239,7 +239,11 @@ bool TSearchBar::GoToLine(const QString& text) {
             return false;
     }
     const int l = std::min(line, FEditor->lines()) - 1;
-    const int c = std::min(column - 1, std::max(0, FEditor->lineLength(l)));
+    const long start =
+        FEditor->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, static_cast<unsigned long>(l));
+    const long end =
+        FEditor->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(l));
+    const int c = std::min(column - 1, static_cast<int>(std::max(0L, end - start)));
     FEditor->setCursorPosition(l, c);
     FEditor->ensureLineVisible(l);
     FEditor->setFocus();
