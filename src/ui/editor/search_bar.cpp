@@ -40,10 +40,16 @@ TSearchBar::TSearchBar(QsciScintilla* editor, QWidget* parent) : QWidget(parent)
     FFind->setClearButtonEnabled(true);
     FFind->setPlaceholderText(QStringLiteral("Search text"));
     findLayout->addWidget(FFind, 1);
-    QPushButton* prev = Button(QStringLiteral("Previous"), FFindRow);
-    prev->setToolTip(QStringLiteral("Find previous (Shift+F3)"));
-    QPushButton* next = Button(QStringLiteral("Next"), FFindRow);
-    next->setToolTip(QStringLiteral("Find next (F3)"));
+    FFind->setMinimumWidth(140);
+    auto arrow = [this](Qt::ArrowType type, const QString& tip) {
+        auto* b = new QToolButton(FFindRow);
+        b->setArrowType(type);
+        b->setAutoRaise(true);
+        b->setToolTip(tip);
+        return b;
+    };
+    QToolButton* prev = arrow(Qt::UpArrow, QStringLiteral("Find previous (Shift+F3)"));
+    QToolButton* next = arrow(Qt::DownArrow, QStringLiteral("Find next (F3)"));
     findLayout->addWidget(prev);
     findLayout->addWidget(next);
     FCase = new QCheckBox(QStringLiteral("Match &case"), FFindRow);
@@ -52,6 +58,7 @@ TSearchBar::TSearchBar(QsciScintilla* editor, QWidget* parent) : QWidget(parent)
     findLayout->addWidget(FWords);
     FMessage = new QLabel(FFindRow);
     FMessage->setObjectName(QStringLiteral("SearchMessage"));
+    FMessage->setMinimumWidth(FMessage->fontMetrics().horizontalAdvance(QStringLiteral("999 replaced")));
     findLayout->addWidget(FMessage);
     auto* close = new QToolButton(FFindRow);
     close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
@@ -89,8 +96,8 @@ TSearchBar::TSearchBar(QsciScintilla* editor, QWidget* parent) : QWidget(parent)
     lineLayout->addWidget(lineClose);
     layout->addWidget(FLineRow);
 
-    connect(next, &QPushButton::clicked, this, &TSearchBar::FindNext);
-    connect(prev, &QPushButton::clicked, this, &TSearchBar::FindPrevious);
+    connect(next, &QToolButton::clicked, this, &TSearchBar::FindNext);
+    connect(prev, &QToolButton::clicked, this, &TSearchBar::FindPrevious);
     connect(replace, &QPushButton::clicked, this, &TSearchBar::ReplaceCurrent);
     connect(replaceAll, &QPushButton::clicked, this, &TSearchBar::ReplaceAll);
     connect(close, &QToolButton::clicked, this, &TSearchBar::CloseBar);
