@@ -216,8 +216,12 @@ void TMainForm::CreateLayout() {
     FSimulatorsPanel->installEventFilter(this);
     FSimulatorsPanel->hide();
     connect(FSplitter1, &QSplitter::splitterMoved, this, [this] {
-        if (FSettings && FSimulatorsPanel->isVisible())
-            FSettings->setValue(QStringLiteral("window/editorSplit"), FSplitter1->saveState());
+        if (!FSimulatorsPanel->isVisible())
+            return;
+        FSplitSizes = FSplitter1->sizes();
+        if (FSettings)
+            FSettings->setValue(QStringLiteral("window/editorSplit"),
+                                QVariantList{FSplitSizes[0], FSplitSizes[1]});
     });
     FSimPopupMenu = new QMenu(this);
     FSimPopupMenu->setObjectName(QStringLiteral("SimPopupMenu"));
@@ -806,8 +810,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         FRecoveryTimer.stop();
         FRecovery->Discard(); // a clean exit: nothing to recover
     }
-    if (FSettings && FSimulatorsPanel->isVisible())
-        FSettings->setValue(QStringLiteral("window/editorSplit"), FSplitter1->saveState());
+    if (FSettings && FSimulatorsPanel->isVisible()) {
+        const QList<int> sizes = FSplitter1->sizes();
+        FSettings->setValue(QStringLiteral("window/editorSplit"), QVariantList{sizes[0], sizes[1]});
+    }
     FRunTimer.stop();
     if (!FClosed) {
         FSoftAG->RemoveConnector(this);
@@ -873,15 +879,10 @@ void TMainForm::UseSettings(QSettings* settings) {
     while (FRecent.size() > 10)
         FRecent.removeLast();
     RebuildRecentMenu();
-    const QByteArray split = FSettings->value(QStringLiteral("window/editorSplit")).toByteArray();
-    if (!split.isEmpty()) {
-        const bool hidden = !FSimulatorsPanel->isVisible();
-        FSimulatorsPanel->show();
-        FSplitter1->restoreState(split);
-        FSplitSizes = FSplitter1->sizes();
-        if (hidden)
-            FSimulatorsPanel->hide();
-    }
+    // Editor and plant widths as the user left them; applied when the plant area shows.
+    const QVariantList split = FSettings->value(QStringLiteral("window/editorSplit")).toList();
+    if (split.size() == 2 && split[0].toInt() > 0 && split[1].toInt() > 0)
+        FSplitSizes = {split[0].toInt(), split[1].toInt()};
 }
 
 void TMainForm::AddRecentProject(const std::string& path) {

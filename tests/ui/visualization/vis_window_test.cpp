@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSettings>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -424,6 +425,45 @@ private Q_SLOTS:
         ide.Main->ToolProgStart()->click();
         ide.PLC().RemoveConnector(&counter);
         s->PaintBox()->removeEventFilter(&counter);
+    }
+
+    // Without plant windows the editor has the whole width; the first plant brings the area
+    // back at the split the user dragged last, which the settings keep for the next start.
+    void editorTakesTheWidthUntilAPlantOpensAndTheSplitIsKept() {
+        TScratch scratch;
+        QSettings settings(scratch.Path(QStringLiteral("korvo.conf")), QSettings::IniFormat);
+        QList<int> dragged;
+        {
+            TIde ide;
+            ide.Main->UseSettings(&settings);
+            ide.Main->resize(1200, 800);
+            ide.Main->show();
+            QVERIFY(QTest::qWaitForWindowExposed(ide.Main.get()));
+            QVERIFY(!ide.Main->SimulatorsPanel()->isVisible());
+            QVERIFY(ide.Main->EditorPanel()->width() > 1100);
+            TVisWindow* w = OpenFromMenu(ide, QStringLiteral("Garage door"));
+            QVERIFY(w);
+            QTRY_VERIFY(ide.Main->SimulatorsPanel()->isVisible());
+            QVERIFY(ide.Main->EditorPanel()->width() < 700);
+            // The user drags the split.
+            QSplitter* split = ide.Main->Splitter1();
+            split->setSizes({700, 495});
+            Q_EMIT split->splitterMoved(700, 1);
+            dragged = split->sizes();
+            w->close();
+            FlushDeletes();
+            QTRY_VERIFY(!ide.Main->SimulatorsPanel()->isVisible());
+            QTRY_VERIFY(ide.Main->EditorPanel()->width() > 1100);
+            ide.Main->close();
+        }
+        TIde ide;
+        ide.Main->UseSettings(&settings);
+        ide.Main->resize(1200, 800);
+        ide.Main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ide.Main.get()));
+        QVERIFY(OpenFromMenu(ide, QStringLiteral("Garage door")));
+        QTRY_VERIFY(ide.Main->SimulatorsPanel()->isVisible());
+        QCOMPARE(ide.Main->Splitter1()->sizes(), dragged);
     }
 
     void missingFileOpensNoWindow() {
