@@ -1,5 +1,6 @@
 #include "editor/editor_view.h"
 
+#include "compiler/completion.h"
 #include "editor/il_highlighter.h"
 #include "editor/line_values.h"
 #include "editor/search_bar.h"
@@ -197,6 +198,20 @@ TEditForm::TEditForm(QWidget* parent) : QWidget(parent) {
                     ToggleBreakpoint(line);
             });
     connect(FEditor, &QsciScintilla::linesChanged, this, &TEditForm::AdjustLineNumberWidth);
+    // Completion while typing: after '.', or from the second letter of a word.
+    FEditor->SendScintilla(QsciScintilla::SCI_AUTOCSETIGNORECASE, 1);
+    FEditor->SendScintilla(QsciScintilla::SCI_AUTOCSETMAXHEIGHT, 10);
+    connect(FEditor, &QsciScintillaBase::SCN_CHARADDED, this, [this](int ch) {
+        if (FLoading)
+            return;
+        if (ch == '.') { // an instance's members replace whatever list was open
+            FEditor->SendScintilla(QsciScintilla::SCI_AUTOCCANCEL);
+            ShowCompletion(0);
+        } else if (!FEditor->SendScintilla(QsciScintilla::SCI_AUTOCACTIVE) && ch > 0 && ch < 128 &&
+                   (std::isalnum(ch) || ch == '_')) {
+            ShowCompletion(2);
+        }
+    });
     connect(FEditor, &QsciScintilla::modificationChanged, this, &TEditForm::RefreshTabCaptions);
     FEditor->installEventFilter(this);
     FEditor->viewport()->installEventFilter(this);
@@ -725,6 +740,34 @@ QString TEditForm::LineValue(int line) const {
     return FLineValues->Value(line);
 }
 
+bool TEditForm::ShowCompletion(int minPrefix) {
+    if (!FProject || FCurrentTab < 0 || FEditor->isReadOnly())
+        return false;
+    int line = 0, index = 0;
+    FEditor->getCursorPosition(&line, &index);
+    const std::vector<std::string> text = EditorLines();
+    // The column in bytes of the line's UTF-8 text, as the lines hold it.
+    const int column = static_cast<int>(FEditor->text(line).left(index).toUtf8().size());
+    const TCompletion c = CompleteAt(*FProject, text, line, column);
+    if (c.Items.empty() || c.PrefixLength < minPrefix) {
+        FEditor->SendScintilla(QsciScintilla::SCI_AUTOCCANCEL);
+        return false;
+    }
+    std::string list;
+    for (const std::string& item : c.Items) {
+        if (!list.empty())
+            list += ' ';
+        list += item;
+    }
+    FEditor->SendScintilla(QsciScintilla::SCI_AUTOCSHOW, static_cast<unsigned long>(c.PrefixLength),
+                           list.c_str());
+    return true;
+}
+
+bool TEditForm::CompletionShown() const {
+    return FEditor->SendScintilla(QsciScintilla::SCI_AUTOCACTIVE) != 0;
+}
+
 QString TEditForm::IdentifierAt(const QPoint& p) const {
     const long pos = FEditor->SendScintilla(QsciScintilla::SCI_POSITIONFROMPOINTCLOSE,
                                             static_cast<unsigned long>(p.x()), static_cast<long>(p.y()));
@@ -812,6 +855,12 @@ bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
         const Qt::KeyboardModifiers mods =
             key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
         const bool tabKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (key->key() == Qt::Key_Space && mods == Qt::ControlModifier && FCurrentTab >= 0) {
+            if (event->type() == QEvent::KeyPress)
+                ShowCompletion(0);
+            event->accept();
+            return true;
+        }
         if (key->key() == Qt::Key_F5 && mods == Qt::NoModifier && FCurrentTab >= 0) {
             if (event->type() == QEvent::KeyPress) {
                 int line = 0, index = 0;

@@ -145,6 +145,11 @@ public:
     // The identifier (letters, digits, '_', '.', '%') at a viewport point; empty if none.
     QString IdentifierAt(const QPoint& viewportPos) const;
 
+    // Completion list for the word before the caret (Ctrl+Space; typing opens it after '.' or
+    // from the second letter). minPrefix: letters the word needs. Returns whether it shows.
+    bool ShowCompletion(int minPrefix = 0);
+    bool CompletionShown() const;
+
     void SelectNextTab();
     void SelectPreviousTab();
 

@@ -8,9 +8,12 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
@@ -236,6 +239,54 @@ private Q_SLOTS:
         QLabel probe;
         QVERIFY(view->CaretPanelWidth() >=
                 probe.fontMetrics().horizontalAdvance(QStringLiteral("123456: 123456")));
+    }
+
+    // Typing offers the POU's variables and, after '.', the instance's inputs and outputs;
+    // choosing one completes the word.
+    void completionWhileTyping() {
+        auto fb = std::make_unique<TPOUDesc>();
+        fb->POUName = "CTU";
+        fb->POUType = PTFUNCTION_BLOCK;
+        fb->Compiled = true;
+        fb->POUText = {"FUNCTION_BLOCK CTU", "VAR_INPUT", "  CU : BOOL",       "  RESET : BOOL",
+                       "  PV : INT",         "END_VAR",   "VAR_OUTPUT",        "  Q : BOOL",
+                       "  CV : INT",         "END_VAR",   "END_FUNCTION_BLOCK"};
+        project.POUList[0] = std::move(fb);
+        ed()->setCursorPosition(8, 13);
+        QTest::keyClick(ed(), Qt::Key_Return);
+        QTest::keyClicks(ed(), "  LD co");
+        QVERIFY(view->CompletionShown());
+        const QByteArray dir = qgetenv("KORVO_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            // The list is a window of its own: on a real screen (xcb) the screen is taken, else
+            // the list is drawn onto the view's picture where it shows.
+            QTest::qWait(100);
+            QPixmap shot;
+            if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+                shot = QGuiApplication::primaryScreen()->grabWindow(0, view->x(), view->y(),
+                                                                    view->width() + 40, view->height() + 40);
+            } else {
+                shot = view->grab();
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->isVisible() && w != view.get() && w->inherits("QListWidget")) {
+                        QPainter p(&shot);
+                        p.drawPixmap(view->mapFromGlobal(w->mapToGlobal(QPoint(0, 0))), w->grab());
+                    }
+            }
+            shot.save(QString::fromUtf8(dir) + QStringLiteral("/completion.png"));
+        }
+        QTest::keyClick(ed(), Qt::Key_Return); // takes the first: "count"
+        QCOMPARE(ed()->text(9), QStringLiteral("  LD count\n"));
+        QTest::keyClick(ed(), Qt::Key_Return);
+        QTest::keyClicks(ed(), "  ST Counter.");
+        QVERIFY(view->CompletionShown());
+        QTest::keyClicks(ed(), "c");
+        QTest::keyClick(ed(), Qt::Key_Tab);
+        QCOMPARE(ed()->text(10), QStringLiteral("  ST Counter.CU\n"));
+        // Nothing fits: no list.
+        QTest::keyClick(ed(), Qt::Key_Return);
+        QTest::keyClicks(ed(), "  ST zz");
+        QVERIFY(!view->CompletionShown());
     }
 
     void gutterToolTips() {
