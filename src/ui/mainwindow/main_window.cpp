@@ -986,8 +986,21 @@ QString TMainForm::HoverValue(const QString& name) const {
         return {};
     TForceTarget t;
     std::string error;
-    // Names are resolved in the main program (instances as A.B) or as direct addresses.
-    if (!ResolveForceTarget(FProjects->Project(), name.toStdString(), t, error))
+    // A variable of the POU being executed, in its present frame (a function block's instance);
+    // otherwise names of the main program (instances as A.B) and direct addresses.
+    const TProjectDesc& project = FProjects->Project();
+    const int running = FSoftAG->GetSourcePOU();
+    bool found = false;
+    if (running >= 0 && size_t(running) < project.POUList.size() && project.POUList[size_t(running)] &&
+        running != project.MainPOU) {
+        const std::string upper = name.toUpper().toStdString();
+        for (const auto& v : project.POUList[size_t(running)]->VarList)
+            if (v && v->DataType < 0 && v->VarName == upper) {
+                t = TForceTarget{v->MemAdr + FSoftAG->GetCurrentMemBase(), v->BitAdr, v->DataType};
+                found = t.Adr >= 0 && t.Adr < DMEMSIZE;
+            }
+    }
+    if (!found && !ResolveForceTarget(project, name.toStdString(), t, error))
         return {};
     const TTypeDesc* td = GetTypeDesc(t.DataType, FProjects->Project().TypeList);
     const QString value =
