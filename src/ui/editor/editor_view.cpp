@@ -764,6 +764,31 @@ bool TEditForm::ShowCompletion(int minPrefix) {
     return true;
 }
 
+TEditForm::TViewState TEditForm::SaveViewState() const {
+    TViewState v;
+    v.Tab = FCurrentTab;
+    if (FCurrentTab < 0)
+        return v;
+    FEditor->getCursorPosition(&v.Line, &v.Index);
+    v.FirstLine = FEditor->firstVisibleLine();
+    const int mask = (1 << MarkChanged) | (1 << MarkSaved);
+    for (int line = FEditor->markerFindNext(0, mask); line >= 0;
+         line = FEditor->markerFindNext(line + 1, mask))
+        v.ChangedLines.push_back(line);
+    return v;
+}
+
+void TEditForm::RestoreSavedViewState(const TViewState& v) {
+    if (v.Tab < 0 || v.Tab != FCurrentTab)
+        return;
+    const int lines = FEditor->lines();
+    for (int line : v.ChangedLines)
+        if (line < lines)
+            FEditor->markerAdd(line, MarkSaved);
+    FEditor->setCursorPosition(std::min(v.Line, lines - 1), v.Index);
+    FEditor->setFirstVisibleLine(v.FirstLine);
+}
+
 bool TEditForm::CompletionShown() const {
     return FEditor->SendScintilla(QsciScintilla::SCI_AUTOCACTIVE) != 0;
 }

@@ -150,6 +150,17 @@ public:
     bool ShowCompletion(int minPrefix = 0);
     bool CompletionShown() const;
 
+    // The current tab's caret, scroll position and changed lines, to carry over a save (which
+    // rebuilds the tabs): Restore puts them back when the same tab is current again, the
+    // changed lines' bars green (saved).
+    struct TViewState {
+        int Tab = -1;
+        int Line = 0, Index = 0, FirstLine = 0;
+        std::vector<int> ChangedLines;
+    };
+    TViewState SaveViewState() const;
+    void RestoreSavedViewState(const TViewState& state);
+
     void SelectNextTab();
     void SelectPreviousTab();
 

@@ -258,7 +258,17 @@ void TMainForm::CreateActions() {
     FacRemoveFile = make(QStringLiteral("&Remove File"), QStringLiteral("Remove file from project"),
                          ToolIcon("list-remove", QStyle::SP_TrashIcon), [pm] { pm->OnRemoveCloseFile(); });
     FacSaveFile = make(QStringLiteral("&Save File"), QStringLiteral("Save file"),
-                       ToolIcon("document-save-as", QStyle::SP_DriveFDIcon), [pm] { pm->OnSaveFile(); });
+                       ToolIcon("document-save-as", QStyle::SP_DriveFDIcon), [this, pm] {
+                           // Saving keeps the place in the text; the changed lines turn green.
+                           const std::string before = pm->FilePOU(FEditForm ? FEditForm->CurrentTab() : -1)
+                                                          ? pm->FilePOU(FEditForm->CurrentTab())->FileName
+                                                          : std::string();
+                           const auto view = FEditForm ? FEditForm->SaveViewState() : TEditForm::TViewState{};
+                           pm->OnSaveFile();
+                           const TPOUDesc* pou = FEditForm ? pm->FilePOU(FEditForm->CurrentTab()) : nullptr;
+                           if (pou && pou->FileName == before && !pou->Modified)
+                               FEditForm->RestoreSavedViewState(view);
+                       });
     FacSaveFileAs = make(QStringLiteral("Save File &As..."), QString(), QIcon(), [this, pm] {
         pm->OnSaveFileAs(); // the file's breakpoints go with its new name
         ReloadBreakpointMarkers();

@@ -87,6 +87,37 @@ private Q_SLOTS:
         QVERIFY(ide.Main->windowTitle().endsWith(QLatin1Char('*')));
     }
 
+    // Ctrl+S keeps the caret and the scroll position; the saved lines' bars turn green.
+    void saveKeepsThePlaceAndGreensTheBars() {
+        QByteArray longText = "PROGRAM main\nVAR\n  x : INT\nEND_VAR\n";
+        for (int i = 0; i < 200; ++i)
+            longText += "  LD x\n";
+        longText += "END_PROGRAM\n";
+        scratch.Write(QStringLiteral("p40/main.il"), longText);
+        const QString plp = scratch.Write(QStringLiteral("p40/p40.plp"), Plp);
+        TIde ide({plp});
+        ide.Main->resize(800, 500);
+        ide.Main->show();
+        ide.Main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ide.Main.get()));
+        ide.Edit().ShowFile(0);
+        QsciScintilla* ed = ide.Edit().Editor();
+        ed->setCursorPosition(150, 3);
+        ed->ensureLineVisible(150);
+        QTest::keyClicks(ed, "D");
+        const int first = ed->firstVisibleLine();
+        QVERIFY(first > 100);
+        QTest::keyClick(ed, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!ide.Edit().TabModified(0));
+        int line = 0, index = 0;
+        ed->getCursorPosition(&line, &index);
+        QCOMPARE(line, 150);
+        QCOMPARE(index, 4);
+        QCOMPARE(ed->firstVisibleLine(), first);
+        QVERIFY(ed->markersAtLine(150) & (1u << ui::TEditForm::MarkSaved));
+        QVERIFY(!(ed->markersAtLine(150) & (1u << ui::TEditForm::MarkChanged)));
+    }
+
     // The real Qt dialogs: Add File opens in the project's folder.
     void fileDialogsStartInTheProjectFolder() {
         const QString plp = Project(30);
