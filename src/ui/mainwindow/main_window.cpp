@@ -594,6 +594,8 @@ void TMainForm::ToolBarPanelResize() {
 
 void TMainForm::OnMenuEdit() {
     FMenuEditUndo->setEnabled(FEditForm && FEditForm->Editor()->isUndoAvailable());
+    if (QAction* redo = findChild<QAction*>(QStringLiteral("MenuEditRedo")))
+        redo->setEnabled(FEditForm && FEditForm->Editor()->isRedoAvailable());
 }
 
 int TMainForm::LibraryCount() const {

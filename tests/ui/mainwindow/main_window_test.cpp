@@ -393,6 +393,14 @@ private Q_SLOTS:
         QVERIFY(ide->Main->MenuEditUndo()->isEnabled());
         ide->Main->MenuEditUndo()->trigger();
         QCOMPARE(ide->Edit().Editor()->text(0), QStringLiteral("PROGRAM main\n"));
+        // Redo follows the editor too and brings the edit back.
+        auto* redo = ide->Main->findChild<QAction*>(QStringLiteral("MenuEditRedo"));
+        ide->Main->OnMenuEdit();
+        QVERIFY(redo->isEnabled());
+        redo->trigger();
+        QCOMPARE(ide->Edit().Editor()->text(0), QStringLiteral("aPROGRAM main\n"));
+        ide->Main->OnMenuEdit();
+        QVERIFY(!redo->isEnabled());
     }
 
     void toolBarsWrapWhenNarrow() {
