@@ -13,6 +13,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -49,7 +50,8 @@ void TWatchForm::FormCreate() {
         FWatchList->horizontalHeaderItem(c)->setToolTip(titles[c]);
     // Every column at least as wide as its title; the window grows to show them all.
     const int widths[WATCH_COLUMNS] = {104, 104, 104, 105};
-    int total = 2 * FWatchList->frameWidth();
+    int total =
+        2 * FWatchList->frameWidth() + FWatchList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
     for (int c = 0; c < WATCH_COLUMNS; ++c) {
         const int title = FWatchList->horizontalHeader()->fontMetrics().horizontalAdvance(titles[c]) + 24;
         FWatchList->setColumnWidth(c, std::max(widths[c], title));
