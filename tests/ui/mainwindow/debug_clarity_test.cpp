@@ -160,6 +160,14 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(int(ide.PLC().FMode), int(MM_STEP), 5000);
         QCOMPARE(ide.Main->statusBar()->currentMessage(),
                  QStringLiteral("Halted at breakpoint in main.il, line 10"));
+        if (!Shots().isEmpty()) {
+            TForceTarget t;
+            std::string error;
+            QVERIFY(ResolveForceTarget(ide.Project(), "START", t, error));
+            ide.PLC().Force(t.Adr, t.Bit, t.DataType, 1);
+            QTRY_COMPARE(ide.Main->ForcedStatusText(), QStringLiteral("1 forced"));
+            ide.Main->grab().save(Shots() + QStringLiteral("/halt_status.png"));
+        }
     }
 
     void forcesDialogWorksWhileRunningAndTheStatusCounts() {
