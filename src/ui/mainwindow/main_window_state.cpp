@@ -20,6 +20,8 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 
+#include <algorithm>
+
 namespace korvo::ui {
 
 // ---------------------------------------------------------------------------------------------
@@ -210,10 +212,10 @@ void TMainForm::UpdateSimulatorsPanel() {
         return;
     if (any) {
         FSimulatorsPanel->show();
-        if (FSplitSizes.size() == 2 && FSplitSizes[1] > 0)
-            FSplitter1->setSizes(FSplitSizes);
-        else
-            FSplitter1->setSizes({400, std::max(60, FSplitter1->width() - 405)});
+        // The editor gets the width the user left it at (400 at first), the plants the rest.
+        const int editor = FSplitSizes.size() == 2 && FSplitSizes[0] > 0 ? FSplitSizes[0] : 400;
+        FSplitter1->setSizes(
+            {editor, std::max(60, FSplitter1->width() - FSplitter1->handleWidth() - editor)});
     } else {
         FSplitSizes = FSplitter1->sizes();
         FSimulatorsPanel->hide();

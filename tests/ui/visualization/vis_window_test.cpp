@@ -440,11 +440,11 @@ private Q_SLOTS:
             ide.Main->show();
             QVERIFY(QTest::qWaitForWindowExposed(ide.Main.get()));
             QVERIFY(!ide.Main->SimulatorsPanel()->isVisible());
-            QVERIFY(ide.Main->EditorPanel()->width() > 1100);
+            QTRY_VERIFY(ide.Main->EditorPanel()->width() > 1100);
             TVisWindow* w = OpenFromMenu(ide, QStringLiteral("Garage door"));
             QVERIFY(w);
             QTRY_VERIFY(ide.Main->SimulatorsPanel()->isVisible());
-            QVERIFY(ide.Main->EditorPanel()->width() < 700);
+            QTRY_VERIFY(ide.Main->EditorPanel()->width() < 700);
             // The user drags the split.
             QSplitter* split = ide.Main->Splitter1();
             split->setSizes({700, 495});
@@ -463,7 +463,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(ide.Main.get()));
         QVERIFY(OpenFromMenu(ide, QStringLiteral("Garage door")));
         QTRY_VERIFY(ide.Main->SimulatorsPanel()->isVisible());
-        QCOMPARE(ide.Main->Splitter1()->sizes(), dragged);
+        QTRY_COMPARE(ide.Main->Splitter1()->sizes().value(0), dragged.value(0)); // the plants get the rest
     }
 
     void missingFileOpensNoWindow() {
