@@ -17,11 +17,12 @@ fi
 case "$jobs" in '' | *[!0-9]* | 0) echo "fuzz.sh: -j needs a positive number" >&2; exit 2 ;; esac
 seconds=${1:-60}
 shift || true
-all=(compile run plp pictures sdf rules modbus scenario)
+all=(compile run plp pictures sdf rules modbus scenario recovery)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 build=${KORVO_FUZZ_BUILD:-build-fuzz}
-declare -A dict=([compile]=il [run]=il [plp]=plp [pictures]=pictures [sdf]=sdf [rules]=rules [modbus]=modbus [scenario]=scenario)
+declare -A dict=([compile]=il [run]=il [plp]=plp [pictures]=pictures [sdf]=sdf [rules]=rules [modbus]=modbus [scenario]=scenario
+  [recovery]=recovery)
 for t in "${targets[@]}"; do
   [ -n "${dict[$t]:-}" ] || { echo "fuzz.sh: unknown target '$t' (known: ${all[*]})" >&2; exit 2; }
 done

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QMessageBox>
+#include <QSettings>
 
 int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QString::fromLatin1(korvo::APPLICATION_TITLE));
@@ -36,11 +37,16 @@ int main(int argc, char* argv[]) {
     QStringList qargs = QApplication::arguments();
     qargs.removeFirst();
     std::unique_ptr<korvo::ui::TMainForm> mainForm = korvo::ui::CreateMainWindows(qargs);
+    QSettings settings(QStringLiteral("korvo"), QStringLiteral("korvo"));
+    mainForm->UseSettings(&settings);
+    mainForm->EnableRecovery(korvo::ui::TMainForm::DefaultRecoveryFolder());
     if (!logNotice.empty())
         mainForm->Prompts().ShowMessage(logNotice);
 
     splash->close();
     mainForm->show();
+    // Unsaved texts of a session that crashed: offered once the window is up.
+    mainForm->OfferRecovery();
     const int rc = QApplication::exec();
     mainForm.reset();
     korvo::CloseErrorLog();

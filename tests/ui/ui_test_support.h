@@ -28,7 +28,13 @@ public:
     std::deque<TSaveAnswer> Answers;              // answers to save questions; No when empty
     std::deque<std::optional<std::string>> Files; // dialog results; cancelled when empty
 
+    std::vector<std::string> Errors; // the messages shown as errors (also in Messages)
+
     void ShowMessage(const std::string& text) override { Messages.push_back(text); }
+    void ShowError(const std::string& text) override {
+        Errors.push_back(text);
+        Messages.push_back(text);
+    }
     TSaveAnswer AskSave(const std::string& question) override {
         Questions.push_back(question);
         if (Answers.empty())

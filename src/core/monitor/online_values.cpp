@@ -2,6 +2,8 @@
 
 #include "monitor/value_format.h"
 
+#include <algorithm>
+
 namespace korvo {
 
 std::string TOnlineValues::TLineValue::Text() const {
@@ -15,6 +17,39 @@ std::string TOnlineValues::TLineValue::Text() const {
     return IECTYPES[size_t(t)].TypeName + " " + GetValString(DataType, DTDEC, 0, Value);
 }
 
+std::string TOnlineValues::TLineValue::OperandText() const {
+    if (OperandType == 0)
+        return {};
+    return GetValString(OperandType, DTDEC, OperandBit, Operand);
+}
+
+TOnlineValues::TPos TOnlineValues::Here(uint16_t level) const {
+    const TSoftAG& ag = FSoftAG;
+    TPos p{ag.GetSourcePOU(), ag.GetSourceLine()};
+    const TProjectDesc* P = ag.Data->ProjectDesc;
+    if (!P || p.POU < 0 || size_t(p.POU) >= P->POUList.size() || !P->POUList[size_t(p.POU)])
+        return p;
+    const std::vector<TAWLCommand>& code = P->POUList[size_t(p.POU)]->Code;
+    const uint32_t ip = ag.Data->IP[level];
+    if (ip >= code.size())
+        return p;
+    const TAWLCommand& cmd = code[ip];
+    const uint16_t op = cmd.Op();
+    const bool shown = (op >= OP_AND && op <= OP_LT) || op == OP_MOD;
+    const int32_t t = -cmd.DataType - 1;
+    if (!shown || cmd.Source() != SRC_MEMORY || t < IECTYPEFIRST || t > IECTYPELAST || cmd.MemBase < 0 ||
+        uint32_t(cmd.MemBase) > ag.MemBasesNum)
+        return p;
+    const int64_t adr = int64_t(ag.MemBases[size_t(ag.MemBasesNum - cmd.MemBase)].Base) + cmd.ByteAdr;
+    const int32_t bytes = std::max(1, IECTYPES[size_t(t)].DataSize / 8);
+    if (cmd.ByteAdr < 0 || adr < 0 || adr + bytes > DMEMSIZE)
+        return p;
+    p.OpAdr = int32_t(adr);
+    p.OpType = cmd.DataType;
+    p.OpBit = cmd.BitAdr;
+    return p;
+}
+
 void TOnlineValues::Clear() {
     for (auto& v : FValues)
         v.clear();
@@ -26,8 +61,9 @@ void TOnlineValues::Restart() {
     FAt.fill(TPos{});
     const TSoftAG& ag = FSoftAG;
     FLevel = FLive = ag.RunningPOUNum;
+    FErrors = ag.RuntimeErrors;
     if (ag.Data->Cycle == PROG && FLevel >= 1 && FLevel <= MAX_CALLED_POU_COUNT)
-        FAt[FLevel] = TPos{ag.GetSourcePOU(), ag.GetSourceLine()};
+        FAt[FLevel] = Here(FLevel);
 }
 
 void TOnlineValues::NotifyModeChange() {
@@ -35,7 +71,18 @@ void TOnlineValues::NotifyModeChange() {
         Clear();
 }
 
-void TOnlineValues::Record(int32_t pou, int32_t line, const TCR& cr) {
+void TOnlineValues::Forget(const TPos& at) {
+    if (at.POU < 0 || at.Line < 0 || size_t(at.POU) >= FValues.size())
+        return;
+    auto& lines = FValues[size_t(at.POU)];
+    if (size_t(at.Line) < lines.size() && lines[size_t(at.Line)].Line >= 0) {
+        lines[size_t(at.Line)] = TLineValue{};
+        --FCount;
+    }
+}
+
+void TOnlineValues::Record(const TPos& at, const TCR& cr) {
+    const int32_t pou = at.POU, line = at.Line;
     if (pou < 0 || line < 0)
         return;
     if (FValues.size() <= size_t(pou))
@@ -49,6 +96,12 @@ void TOnlineValues::Record(int32_t pou, int32_t line, const TCR& cr) {
     v.Line = line;
     v.DataType = cr.DataType;
     v.Value = cr.Data;
+    v.OperandType = 0;
+    if (at.OpAdr >= 0) {
+        v.OperandType = at.OpType;
+        v.OperandBit = at.OpBit;
+        v.Operand = FSoftAG.GetMemory64(at.OpAdr);
+    }
 }
 
 // One step has run from the remembered position. Same level: that line is done. A call: the
@@ -58,14 +111,19 @@ void TOnlineValues::NotifyStep(TCycle WasCycle) {
     if (WasCycle == DATAREAD)
         Clear();
     const uint16_t level = ag.RunningPOUNum;
+    // A line whose instruction failed shows nothing: it did not complete.
+    const bool failed = ag.RuntimeErrors != FErrors;
+    FErrors = ag.RuntimeErrors;
     if (WasCycle == PROG && level >= 1 && level <= MAX_CALLED_POU_COUNT) {
-        if (level <= FLevel)
-            Record(FAt[level].POU, FAt[level].Line, ag.Data->TopCR());
+        if (failed)
+            Forget(FAt[level]);
+        else if (level <= FLevel)
+            Record(FAt[level], ag.Data->TopCR());
     }
     FLevel = level;
     FLive = level;
     if (ag.Data->Cycle == PROG && level >= 1 && level <= MAX_CALLED_POU_COUNT)
-        FAt[level] = TPos{ag.GetSourcePOU(), ag.GetSourceLine()};
+        FAt[level] = Here(level);
 }
 
 // A return records the callee's last line (the step stopped there before it ran): a function
@@ -81,7 +139,8 @@ void TOnlineValues::NotifyPOUChange() {
             const TSoftAGData& D = *ag.Data;
             const size_t popped = size_t(D.CRNum) + 1;
             const bool fb = P->POUList[size_t(p.POU)]->POUType == PTFUNCTION_BLOCK;
-            Record(p.POU, p.Line, fb && popped < D.CR.size() && D.CR[popped] ? *D.CR[popped] : D.TopCR());
+            Record(TPos{p.POU, p.Line},
+                   fb && popped < D.CR.size() && D.CR[popped] ? *D.CR[popped] : D.TopCR());
         }
         FAt[FLive] = TPos{};
     } else if (level > FLive && level <= MAX_CALLED_POU_COUNT) {

@@ -15,7 +15,7 @@ namespace korvo {
 
 class TOnlineValues final : public ISoftAGConnector {
 public:
-    explicit TOnlineValues(TSoftAG& softAG) : FSoftAG(softAG) {}
+    explicit TOnlineValues(TSoftAG& softAG) : FSoftAG(softAG), FErrors(softAG.RuntimeErrors) {}
 
     void NotifyModeChange() override;
     void NotifyMemChange(int32_t, int32_t, int32_t, int32_t) override {}
@@ -29,7 +29,13 @@ public:
         int32_t Line = -1;    // source line from 0
         int32_t DataType = 0; // CR type reference
         TUS64 Value{};
-        std::string Text() const; // "INT 42", "BOOL 1", "TIME t#1s"; the type alone for an empty CR
+        // The instruction's memory operand after the line ran (stored, compared, added ...);
+        // OperandType 0 when the line has none worth showing (LD, jumps, calls, literals).
+        int32_t OperandType = 0;
+        uint8_t OperandBit = 0;
+        TUS64 Operand{};
+        std::string Text() const;        // "INT 42", "BOOL 1", "TIME t#1s"; the type alone for an empty CR
+        std::string OperandText() const; // "42", "1", "t#1s"; empty without an operand
     };
     // The lines of POU pou executed in this cycle, in line order (the latest value per line).
     std::vector<TLineValue> Lines(int32_t pou) const;
@@ -41,18 +47,24 @@ public:
     void Restart();
 
 private:
-    void Record(int32_t pou, int32_t line, const TCR& cr);
-
     struct TPos {
         int32_t POU = -1;
         int32_t Line = -1;
+        int32_t OpAdr = -1; // absolute byte of the memory operand, -1 for none
+        int32_t OpType = 0;
+        uint8_t OpBit = 0;
     };
+    void Record(const TPos& at, const TCR& cr);
+    void Forget(const TPos& at);
+    // The present position of the running level with its operand.
+    TPos Here(uint16_t level) const;
     TSoftAG& FSoftAG;
     std::vector<std::vector<TLineValue>> FValues; // per POU index, per line; Line -1 = none
     size_t FCount = 0;
     std::array<TPos, MAX_CALLED_POU_COUNT + 1> FAt{}; // per call level: the position before the step
     uint16_t FLevel = 0;                              // call level before the step
     uint16_t FLive = 0;                               // call level at the last POU change
+    uint64_t FErrors = 0;                             // run-time errors seen so far
 };
 
 } // namespace korvo

@@ -35,8 +35,16 @@ public:
     virtual ~IProjectPrompts() = default;
     // Message box with an OK button.
     virtual void ShowMessage(const std::string& text) = 0;
+    // An error (a run-time error of the program): a message box with the error icon.
+    virtual void ShowError(const std::string& text) { ShowMessage(text); }
     // Confirmation box with Yes, No and Cancel; closing the box counts as Cancel.
     virtual TSaveAnswer AskSave(const std::string& question) = 0;
+    // A save question before unsaved text is dropped for good: Yes saves, No discards, Cancel
+    // keeps everything as it is. Shown as Save / Discard / Cancel where the front end can.
+    virtual TSaveAnswer AskSaveOrDiscard(const std::string& question) { return AskSave(question); }
+    // Offers texts kept from a session that ended without saving: Yes restores them, No
+    // discards them, Cancel keeps them for the next start.
+    virtual TSaveAnswer AskRestore(const std::string& question) { return AskSave(question); }
     // Runs a file dialog pre-set with initialName (a path or a bare name; empty for a cleared
     // dialog). Returns the chosen path, or nullopt when the dialog was cancelled.
     virtual std::optional<std::string> ChooseFile(const TFileDialogDesc& dialog,

@@ -5,6 +5,7 @@
 #include "project/safe_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -431,6 +432,169 @@ bool ProjectManager::CanCloseFile(int FileNo) {
     return false;
 }
 
+int ProjectManager::FindOpenFile(const std::string& path) const {
+    const std::string wanted = ExpandFileName(path);
+    for (int i = 0; i < FileCount(); ++i) {
+        const TPOUDesc& pou = *FProject.POUList[size_t(i + FLibCount)];
+        if (pou.FileName.empty())
+            continue;
+        if (ExpandFileName(pou.FileName) == wanted)
+            return i;
+        std::error_code ec;
+        if (pou.FNameValid && fs::equivalent(pou.FileName, path, ec) && !ec)
+            return i;
+    }
+    return -1;
+}
+
+bool ProjectManager::CanRemoveFile(int FileNo) {
+    FileNo = ResolveFileNo(FileNo);
+    if (FileNo < 0)
+        return true;
+    TPOUDesc* pou = FilePOU(FileNo);
+    if (FileNo == CurrentTab())
+        TakeEditorText(*pou);
+    if (!pou->Modified)
+        return true;
+    switch (FPrompts.AskSaveOrDiscard("Save changes to file '" + pou->FileName +
+                                      "' before removing it from the project?")) {
+    case TSaveAnswer::Yes:
+        return SaveFile(FileNo);
+    case TSaveAnswer::No:
+        return true;
+    case TSaveAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Crash recovery
+
+TRecoverySnapshot ProjectManager::TakeSnapshot() const {
+    TRecoverySnapshot s;
+    s.ProjectFile = FProject.FileName;
+    s.ProjectNameValid = FProject.FNameValid;
+    s.ProjectModified = FProject.Modified;
+    const int current = CurrentTab();
+    s.CurrentTab = current;
+    for (int i = 0; i < FileCount(); ++i) {
+        const TPOUDesc& pou = *FProject.POUList[size_t(i + FLibCount)];
+        TRecoveryFile f;
+        f.FileName = pou.FileName;
+        f.NameValid = pou.FNameValid;
+        f.CRLF = pou.CRLF;
+        const bool inEditor = i == current && FView && FView->EditorModified();
+        f.Modified = pou.Modified || inEditor;
+        if (f.Modified)
+            f.Lines = inEditor ? FView->EditorLines() : pou.POUText;
+        s.Files.push_back(std::move(f));
+    }
+    return s;
+}
+
+namespace {
+// The counter of a generated name such as "noname07.il" (7), or -1.
+int GeneratedCounter(const std::string& path, const std::string& prefix, const std::string& ext) {
+    const std::string name = fs::path(path).filename().string();
+    if (name.size() != prefix.size() + 2 + ext.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(prefix.size() + 2, ext.size(), ext) != 0)
+        return -1;
+    const char a = name[prefix.size()], b = name[prefix.size() + 1];
+    if (!std::isdigit(static_cast<unsigned char>(a)) || !std::isdigit(static_cast<unsigned char>(b)))
+        return -1;
+    return (a - '0') * 10 + (b - '0');
+}
+} // namespace
+
+void ProjectManager::RestoreSnapshot(const TRecoverySnapshot& s) {
+    ClearView();
+    FProject.FileType = TFileType::FTPLC;
+    FProject.FileName = s.ProjectFile;
+    FProject.FNameValid = s.ProjectNameValid;
+    FProject.MainPOU = -1;
+    FBreakpoints.Clear();
+    ReleasePOUs();
+    LoadLibrary();
+    std::string error;
+    if (s.ProjectNameValid && !LoadBreakpoints(s.ProjectFile, FBreakpoints, error))
+        FBreakpoints.Clear();
+    if (!s.ProjectNameValid) {
+        const int n = GeneratedCounter(s.ProjectFile, "project", ".plp");
+        if (n >= 0 && UnnamedProjects % 100 <= n)
+            UnnamedProjects += n - UnnamedProjects % 100 + 1;
+    }
+    bool changed = s.ProjectModified;
+    for (const TRecoveryFile& f : s.Files) {
+        if (!f.Modified) {
+            // Unchanged files come from disk as they are now.
+            if (!OpenFile(f.FileName))
+                changed = true;
+            continue;
+        }
+        auto pou = std::make_unique<TPOUDesc>();
+        pou->FileName = f.FileName;
+        pou->FNameValid = f.NameValid;
+        pou->CRLF = f.CRLF;
+        pou->POUText = f.Lines;
+        pou->Modified = true;
+        if (FServices.GetPOUName)
+            pou->POUName = FServices.GetPOUName(pou->POUText);
+        if (FServices.GetPOUType)
+            pou->POUType = FServices.GetPOUType(pou->POUText);
+        if (pou->POUType == PTPROGRAM && FProject.MainPOU == -1)
+            FProject.MainPOU = int32_t(FProject.POUList.size());
+        if (!f.NameValid) {
+            const int n = GeneratedCounter(f.FileName, "noname", ".il");
+            if (n >= 0 && UnnamedFiles % 100 <= n)
+                UnnamedFiles += n - UnnamedFiles % 100 + 1;
+        }
+        FProject.POUList.push_back(std::move(pou));
+    }
+    if (FileCount() == 0) {
+        NewFile();
+        changed = true;
+    }
+    FProject.Modified = changed;
+    UpdProjectTitle();
+    RebuildView(std::clamp(s.CurrentTab, 0, FileCount() - 1));
+    ResetSoftPLC();
+}
+
+bool ProjectManager::OfferRecovery(TRecoveryStore& store) {
+    for (const std::string& path : store.Orphans()) {
+        TRecoverySnapshot s;
+        std::string error;
+        if (!TRecoveryStore::Load(path, s, error)) {
+            Message("The recovery file '" + path + "' cannot be read (" + error + "); it is removed.");
+            TRecoveryStore::Remove(path);
+            continue;
+        }
+        if (!s.HasUnsavedText()) {
+            TRecoveryStore::Remove(path);
+            continue;
+        }
+        std::string files;
+        for (const TRecoveryFile& f : s.Files)
+            if (f.Modified)
+                files += "\n  " + fs::path(f.FileName).filename().string();
+        const std::string question = "Korvo was not closed properly. Unsaved changes of project '" +
+                                     s.ProjectFile + "' were kept:" + files + "\n\nRestore them?";
+        switch (FPrompts.AskRestore(question)) {
+        case TSaveAnswer::Yes:
+            RestoreSnapshot(s);
+            TRecoveryStore::Remove(path);
+            return true;
+        case TSaveAnswer::No:
+            TRecoveryStore::Remove(path);
+            break;
+        case TSaveAnswer::Cancel:
+            break;
+        }
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Command line and command handlers
 
@@ -486,12 +650,21 @@ void ProjectManager::OnAddNewFile() {
 
 void ProjectManager::OnAddOpenFile() {
     auto chosen = FPrompts.ChooseFile(FileDialogDesc(TFileDialogKind::OpenFile), "");
-    if (chosen)
-        OpenFile(*chosen);
+    if (!chosen)
+        return;
+    // A second tab on the same file would save the two texts over each other.
+    const int open = FindOpenFile(*chosen);
+    if (open >= 0) {
+        if (FView)
+            FView->ShowFile(open);
+        return;
+    }
+    OpenFile(*chosen);
 }
 
 void ProjectManager::OnRemoveCloseFile() {
-    RemoveFile(-1);
+    if (CanRemoveFile(-1))
+        RemoveFile(-1);
 }
 
 void ProjectManager::OnSaveFile() {

@@ -5,6 +5,7 @@
 
 #include "model/plc_types.h"
 #include "project/project_interfaces.h"
+#include "project/recovery.h"
 #include "softplc/breakpoints.h"
 
 #include <string>
@@ -67,6 +68,20 @@ public:
     // False when there is no such tab or the file could not be written (after a message).
     bool SaveFileAs(int FileNo, const std::string& AFileName);
     bool CanCloseFile(int FileNo);
+    // Tab of the project file at path (the same file under another spelling too), -1 if none.
+    int FindOpenFile(const std::string& path) const;
+    // Before a file with unsaved text leaves the project: Save / Discard / Cancel. True when it
+    // may be removed.
+    bool CanRemoveFile(int FileNo);
+
+    // Crash recovery: the project's files with the unsaved texts (the editor's text included,
+    // its modified flag left alone), and the project rebuilt from such a snapshot with the
+    // restored texts marked modified.
+    TRecoverySnapshot TakeSnapshot() const;
+    void RestoreSnapshot(const TRecoverySnapshot& snapshot);
+    // Offers the store's orphaned recovery files, oldest first, until one is restored.
+    // Returns whether a snapshot was restored.
+    bool OfferRecovery(TRecoveryStore& store);
 
     // Command line after all windows exist (arguments without the program name).
     void RestoreDesktop(const std::vector<std::string>& args);

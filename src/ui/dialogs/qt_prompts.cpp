@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 namespace korvo::ui {
@@ -13,6 +14,11 @@ void TQtPrompts::ShowMessage(const std::string& text) {
                              QMessageBox::Ok);
 }
 
+void TQtPrompts::ShowError(const std::string& text) {
+    QMessageBox::critical(FParent, QApplication::applicationName(), QString::fromStdString(text),
+                          QMessageBox::Ok);
+}
+
 TSaveAnswer TQtPrompts::AskSave(const std::string& question) {
     const auto answer =
         QMessageBox::question(FParent, QApplication::applicationName(), QString::fromStdString(question),
@@ -20,6 +26,32 @@ TSaveAnswer TQtPrompts::AskSave(const std::string& question) {
     if (answer == QMessageBox::Yes)
         return TSaveAnswer::Yes;
     if (answer == QMessageBox::No)
+        return TSaveAnswer::No;
+    return TSaveAnswer::Cancel;
+}
+
+TSaveAnswer TQtPrompts::AskSaveOrDiscard(const std::string& question) {
+    const auto answer = QMessageBox::warning(
+        FParent, QApplication::applicationName(), QString::fromStdString(question),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Save)
+        return TSaveAnswer::Yes;
+    if (answer == QMessageBox::Discard)
+        return TSaveAnswer::No;
+    return TSaveAnswer::Cancel;
+}
+
+TSaveAnswer TQtPrompts::AskRestore(const std::string& question) {
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), QString::fromStdString(question),
+                    QMessageBox::NoButton, FParent);
+    QPushButton* restore = box.addButton(QStringLiteral("&Restore"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QMessageBox::Discard);
+    box.addButton(QStringLiteral("&Later"), QMessageBox::RejectRole);
+    box.setDefaultButton(restore);
+    box.exec();
+    if (box.clickedButton() == restore)
+        return TSaveAnswer::Yes;
+    if (box.clickedButton() == discard)
         return TSaveAnswer::No;
     return TSaveAnswer::Cancel;
 }
@@ -47,6 +79,9 @@ std::optional<std::string> TQtPrompts::ChooseFile(const TFileDialogDesc& dialog,
         fd.setAcceptMode(QFileDialog::AcceptOpen);
         fd.setFileMode(QFileDialog::ExistingFile);
     }
+    const QString start = FStartFolder ? FStartFolder() : QString();
+    if (!start.isEmpty())
+        fd.setDirectory(start);
     if (!initialName.empty()) {
         const QFileInfo fi(QString::fromStdString(initialName));
         if (fi.isAbsolute())

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace korvo::ui {
@@ -16,7 +18,12 @@ public:
     void SetParent(QWidget* parent) { FParent = parent; }
 
     void ShowMessage(const std::string& text) override;
+    void ShowError(const std::string& text) override;
     TSaveAnswer AskSave(const std::string& question) override;
+    TSaveAnswer AskSaveOrDiscard(const std::string& question) override;
+    TSaveAnswer AskRestore(const std::string& question) override;
+    // Folder the open and save dialogs start in when the name given has none (the project's).
+    void SetStartFolder(std::function<QString()> folder) { FStartFolder = std::move(folder); }
     std::optional<std::string> ChooseFile(const TFileDialogDesc& dialog,
                                           const std::string& initialName) override;
 
@@ -25,6 +32,7 @@ public:
 
 private:
     QWidget* FParent;
+    std::function<QString()> FStartFolder;
 };
 
 } // namespace korvo::ui

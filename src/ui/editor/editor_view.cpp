@@ -1,6 +1,9 @@
 #include "editor/editor_view.h"
 
+#include "compiler/completion.h"
 #include "editor/il_highlighter.h"
+#include "editor/line_values.h"
+#include "editor/search_bar.h"
 #include "softplc/breakpoints.h"
 
 #include <Qsci/qscicommand.h>
@@ -8,12 +11,17 @@
 #include <Qsci/qsciscintilla.h>
 #include <Qsci/qscistyle.h>
 
+#include <QAction>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QStringDecoder>
 #include <QStyleOptionTab>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <cctype>
 
 namespace korvo::ui {
 
@@ -134,8 +142,8 @@ TEditForm::TEditForm(QWidget* parent) : QWidget(parent) {
     FEditor->markerDefine(QsciScintilla::Circle, MarkBreakpoint);
     FEditor->setMarkerBackgroundColor(QColor(0xE0, 0x10, 0x10), MarkBreakpoint);
     FEditor->setMarkerForegroundColor(QColor(0x80, 0x00, 0x00), MarkBreakpoint);
-    // Online values: small grey italic text below the line.
-    FEditor->setAnnotationDisplay(QsciScintilla::AnnotationIndented);
+    // Online values: after the end of their lines, over the text area.
+    FLineValues = new TLineValues(FEditor);
 
     // Ctrl+Del belongs to the Edit menu's "&Delete".
     constexpr int ctrlDel = int(Qt::ControlModifier) | int(Qt::Key_Delete);
@@ -146,6 +154,9 @@ TEditForm::TEditForm(QWidget* parent) : QWidget(parent) {
             cmd->setAlternateKey(0);
     }
     layout->addWidget(FEditor, 1);
+    FSearchBar = new TSearchBar(FEditor, this);
+    layout->addWidget(FSearchBar);
+    CreateSearchActions();
 
     FStatusBar = new QStatusBar(this);
     FStatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -158,6 +169,8 @@ TEditForm::TEditForm(QWidget* parent) : QWidget(parent) {
         FStatusBar->addWidget(FStatusPanels[i]);
     }
     FStatusPanels[0]->setText(QStringLiteral("1:   1"));
+    // Room for six-digit lines and columns.
+    FStatusPanels[0]->setFixedWidth(CaretPanelWidth());
     FHint = new QLabel(FStatusBar);
     FHint->setObjectName(QStringLiteral("HintPanel"));
     FStatusBar->addWidget(FHint, 1);
@@ -177,18 +190,154 @@ TEditForm::TEditForm(QWidget* parent) : QWidget(parent) {
     connect(FEditor, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int modificationType, const char*, int length, int linesAdded, int, int, int,
                    int, int) { MarkChangedLines(position, modificationType, length, linesAdded); });
+    // One click target: anywhere in the marker margins toggles a breakpoint; bookmarks are
+    // set and found with their keys (Ctrl+Shift+digit, Ctrl+digit).
     connect(FEditor, &QsciScintilla::marginClicked, this,
             [this](int margin, int line, Qt::KeyboardModifiers) {
-                if (margin == MarginBookmarks && FCurrentTab >= 0)
-                    ToggleBookmark(line, -1);
-                else if (margin == MarginBreakpoints && FCurrentTab >= 0)
+                if ((margin == MarginBookmarks || margin == MarginBreakpoints) && FCurrentTab >= 0)
                     ToggleBreakpoint(line);
             });
+    connect(FEditor, &QsciScintilla::linesChanged, this, &TEditForm::AdjustLineNumberWidth);
+    // Completion while typing: after '.', or from the second letter of a word.
+    FEditor->SendScintilla(QsciScintilla::SCI_AUTOCSETIGNORECASE, 1);
+    FEditor->SendScintilla(QsciScintilla::SCI_AUTOCSETMAXHEIGHT, 10);
+    connect(FEditor, &QsciScintillaBase::SCN_CHARADDED, this, [this](int ch) {
+        if (FLoading)
+            return;
+        if (ch == '.') { // an instance's members replace whatever list was open
+            FEditor->SendScintilla(QsciScintilla::SCI_AUTOCCANCEL);
+            ShowCompletion(0);
+        } else if (!FEditor->SendScintilla(QsciScintilla::SCI_AUTOCACTIVE) && ch > 0 && ch < 128 &&
+                   (std::isalnum(ch) || ch == '_')) {
+            ShowCompletion(2);
+        }
+    });
+    connect(FEditor, &QsciScintilla::modificationChanged, this, &TEditForm::RefreshTabCaptions);
     FEditor->installEventFilter(this);
     FEditor->viewport()->installEventFilter(this);
 }
 
 TEditForm::~TEditForm() = default;
+
+void TEditForm::CreateSearchActions() {
+    auto make = [this](const QString& text, const QKeySequence& key, const char* name, auto slot) {
+        auto* a = new QAction(text, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(key);
+        connect(a, &QAction::triggered, this, slot);
+        addAction(a);
+        return a;
+    };
+    FActFind = make(QStringLiteral("&Find..."), QKeySequence(QKeySequence::Find), "ActionFind",
+                    [this] { FSearchBar->OpenFind(); });
+    FActFindNext = make(QStringLiteral("Find &Next"), QKeySequence(Qt::Key_F3), "ActionFindNext", [this] {
+        if (FSearchBar->FindField()->text().isEmpty())
+            FSearchBar->OpenFind();
+        else
+            FSearchBar->FindNext();
+    });
+    FActFindPrevious = make(QStringLiteral("Find Pre&vious"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
+                            "ActionFindPrevious", [this] {
+                                if (FSearchBar->FindField()->text().isEmpty())
+                                    FSearchBar->OpenFind();
+                                else
+                                    FSearchBar->FindPrevious();
+                            });
+    FActReplace = make(QStringLiteral("R&eplace..."), QKeySequence(Qt::CTRL | Qt::Key_H), "ActionReplace",
+                       [this] { FSearchBar->OpenReplace(); });
+    FActGoToLine = make(QStringLiteral("&Go to Line..."), QKeySequence(Qt::CTRL | Qt::Key_G),
+                        "ActionGoToLine", [this] { FSearchBar->OpenGoToLine(); });
+    for (QAction* a : {FActFind, FActFindNext, FActFindPrevious, FActReplace, FActGoToLine})
+        a->setShortcutContext(Qt::WindowShortcut);
+}
+
+int TEditForm::CaretPanelWidth() const {
+    return FStatusPanels[0]->fontMetrics().horizontalAdvance(QStringLiteral("000000: 000000")) + 16;
+}
+
+void TEditForm::AdjustLineNumberWidth() {
+    // The line numbers' margin grows with the number of lines: one digit more than the count
+    // needs, at least three.
+    int digits = 1;
+    for (int n = FEditor->lines(); n >= 10; n /= 10)
+        ++digits;
+    digits = std::max(3, digits + 1);
+    if (digits == FLineDigits)
+        return;
+    FLineDigits = digits;
+    FEditor->setMarginWidth(MarginLineNumbers, QString(digits - 1, QLatin1Char('0')));
+}
+
+void TEditForm::ClearEditorModified() {
+    FEditor->setModified(false);
+}
+
+bool TEditForm::TabModified(int tab) const {
+    const TPOUDesc* pou = TabPOU(tab);
+    if (!pou)
+        return false;
+    return pou->Modified || (tab == FCurrentTab && FEditor->isModified());
+}
+
+bool TEditForm::AnyFileModified() const {
+    for (int i = 0; i < TabCount(); ++i)
+        if (TabModified(i))
+            return true;
+    return false;
+}
+
+void TEditForm::RefreshTabCaptions() {
+    for (int i = 0; i < TabCount() && i < FSelPOU->count(); ++i) {
+        const TPOUDesc* pou = TabPOU(i);
+        QString name = pou ? QString::fromStdString(pou->FileName) : QString();
+        const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+        if (slash >= 0)
+            name = name.mid(slash + 1);
+        if (TabModified(i))
+            name += QLatin1Char('*');
+        if (FSelPOU->tabText(i) != name)
+            FSelPOU->setTabText(i, name);
+        if (pou)
+            FSelPOU->setTabToolTip(i, QString::fromStdString(pou->FileName));
+    }
+    Q_EMIT ModifiedChanged();
+}
+
+QString TEditForm::GutterToolTip(const QPoint& pos) const {
+    int x = 0, margin = -1;
+    for (int m = 0; m <= MarginBreakpoints; ++m) {
+        const int w = FEditor->marginWidth(m);
+        if (pos.x() >= x && pos.x() < x + w) {
+            margin = m;
+            break;
+        }
+        x += w;
+    }
+    if (margin < 0)
+        return {};
+    const long first = FEditor->SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE);
+    const long height = std::max(1L, FEditor->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL));
+    const int line = static_cast<int>(FEditor->SendScintilla(
+        QsciScintilla::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(first + pos.y() / height)));
+    if (line < 0 || line >= FEditor->lines())
+        return {};
+    const unsigned mask = FEditor->markersAtLine(line);
+    QStringList tips;
+    if (mask & (1u << MarkBreakpoint))
+        tips << QStringLiteral("Breakpoint on line %1 (click to remove)").arg(line + 1);
+    if (mask & (1u << MarkDebugLine))
+        tips << QStringLiteral("Next instruction to execute");
+    for (int i = 0; i <= 9; ++i)
+        if (mask & (1u << i))
+            tips << QStringLiteral("Bookmark %1 (Ctrl+%1 goes here)").arg(i);
+    if (mask & (1u << MarkChanged))
+        tips << QStringLiteral("Changed since the file was loaded, not saved");
+    if (mask & (1u << MarkSaved))
+        tips << QStringLiteral("Changed and saved");
+    if (tips.isEmpty() && (margin == MarginBookmarks || margin == MarginBreakpoints))
+        tips << QStringLiteral("Click to set a breakpoint on line %1").arg(line + 1);
+    return tips.join(QLatin1Char('\n'));
+}
 
 TPOUDesc* TEditForm::TabPOU(int tab) const {
     if (!FProject || tab < 0 || tab >= TabCount())
@@ -228,6 +377,7 @@ void TEditForm::UpdateView() {
     FSelPOU->setUpdatesEnabled(true);
     FTabUpdating = false;
     SelectTab(-1);
+    RefreshTabCaptions();
 }
 
 void TEditForm::ShowFile(int FileNo) {
@@ -326,6 +476,7 @@ void TEditForm::EnterStep() {
     UpdateDebugMarker();
     ReloadBreakpointMarkers();
     EditorStatusChange();
+    RefreshTabCaptions();
 }
 
 void TEditForm::SetEditorText(const std::vector<std::string>& lines) {
@@ -344,6 +495,8 @@ void TEditForm::SetEditorText(const std::vector<std::string>& lines) {
     FEditor->markerDeleteAll(MarkSaved);
     FEditor->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
     FEditor->setModified(false);
+    // The horizontal scroll bar grows with the widest line shown; a new text starts narrow.
+    FEditor->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTH, 1);
     FLoading = false;
 }
 
@@ -440,6 +593,8 @@ void TEditForm::MarkChangedLines(int position, int modificationType, int length,
     if (FLoading ||
         !(modificationType & (QsciScintilla::SC_MOD_INSERTTEXT | QsciScintilla::SC_MOD_DELETETEXT)))
         return;
+    if (modificationType & QsciScintilla::SC_MOD_DELETETEXT)
+        FEditor->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTH, 1); // the widest line may be gone
     const int first = static_cast<int>(
         FEditor->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
     int last = first;
@@ -572,17 +727,99 @@ QString TEditForm::HintText() const {
 void TEditForm::SetLineAnnotations(const std::vector<std::pair<int, QString>>& values) {
     if (!FAnnotated && values.empty())
         return;
-    FEditor->clearAnnotations();
-    FAnnotated = false;
+    std::map<int, QString> shown;
     const int lines = FEditor->lines();
-    for (const auto& [line, text] : values) {
-        if (line < 0 || line >= lines)
-            continue;
-        static const QsciStyle style(-1, QStringLiteral("Online value"), QColor(0x10, 0x60, 0x10),
-                                     QColor(0xE4, 0xF4, 0xE4), TSynIEC_IL::EditorFont());
-        FEditor->annotate(line, text, style);
-        FAnnotated = true;
+    for (const auto& [line, text] : values)
+        if (line >= 0 && line < lines)
+            shown[line] = text;
+    FAnnotated = !shown.empty();
+    FLineValues->SetValues(std::move(shown));
+}
+
+QString TEditForm::LineValue(int line) const {
+    return FLineValues->Value(line);
+}
+
+bool TEditForm::ShowCompletion(int minPrefix) {
+    if (!FProject || FCurrentTab < 0 || FEditor->isReadOnly())
+        return false;
+    int line = 0, index = 0;
+    FEditor->getCursorPosition(&line, &index);
+    const std::vector<std::string> text = EditorLines();
+    // The column in bytes of the line's UTF-8 text, as the lines hold it.
+    const int column = static_cast<int>(FEditor->text(line).left(index).toUtf8().size());
+    const TCompletion c = CompleteAt(*FProject, text, line, column);
+    if (c.Items.empty() || c.PrefixLength < minPrefix) {
+        FEditor->SendScintilla(QsciScintilla::SCI_AUTOCCANCEL);
+        return false;
     }
+    std::string list;
+    for (const std::string& item : c.Items) {
+        if (!list.empty())
+            list += ' ';
+        list += item;
+    }
+    FEditor->SendScintilla(QsciScintilla::SCI_AUTOCSHOW, static_cast<unsigned long>(c.PrefixLength),
+                           list.c_str());
+    return true;
+}
+
+TEditForm::TViewState TEditForm::SaveViewState() const {
+    TViewState v;
+    v.Tab = FCurrentTab;
+    if (FCurrentTab < 0)
+        return v;
+    FEditor->getCursorPosition(&v.Line, &v.Index);
+    v.FirstLine = FEditor->firstVisibleLine();
+    const int mask = (1 << MarkChanged) | (1 << MarkSaved);
+    for (int line = FEditor->markerFindNext(0, mask); line >= 0;
+         line = FEditor->markerFindNext(line + 1, mask))
+        v.ChangedLines.push_back(line);
+    return v;
+}
+
+void TEditForm::RestoreSavedViewState(const TViewState& v) {
+    if (v.Tab < 0 || v.Tab != FCurrentTab)
+        return;
+    const int lines = FEditor->lines();
+    for (int line : v.ChangedLines)
+        if (line < lines)
+            FEditor->markerAdd(line, MarkSaved);
+    FEditor->setCursorPosition(std::min(v.Line, lines - 1), v.Index);
+    FEditor->setFirstVisibleLine(v.FirstLine);
+}
+
+bool TEditForm::CompletionShown() const {
+    return FEditor->SendScintilla(QsciScintilla::SCI_AUTOCACTIVE) != 0;
+}
+
+QString TEditForm::IdentifierAt(const QPoint& p) const {
+    const long pos = FEditor->SendScintilla(QsciScintilla::SCI_POSITIONFROMPOINTCLOSE,
+                                            static_cast<unsigned long>(p.x()), static_cast<long>(p.y()));
+    if (pos < 0)
+        return {};
+    int line = 0, index = 0;
+    FEditor->lineIndexFromPosition(static_cast<int>(pos), &line, &index);
+    const QByteArray text = FEditor->text(line).toUtf8();
+    auto isId = [&](qsizetype i) {
+        const char c = text[i];
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '%';
+    };
+    qsizetype a = index, b = index;
+    if (a >= text.size() || !isId(a))
+        return {};
+    while (a > 0 && isId(a - 1))
+        --a;
+    while (b < text.size() && isId(b))
+        ++b;
+    return QString::fromUtf8(text.mid(a, b - a));
+}
+
+QString TEditForm::HoverToolTip(const QPoint& p) const {
+    if (!FHoverText)
+        return {};
+    const QString word = IdentifierAt(p);
+    return word.isEmpty() ? QString() : FHoverText(word);
 }
 
 void TEditForm::SelectNextTab() {
@@ -597,13 +834,58 @@ void TEditForm::SelectPreviousTab() {
     SelectTab(FCurrentTab <= 0 ? TabCount() - 1 : FCurrentTab - 1);
 }
 
+void TEditForm::UndoBoundaryBeforeTyping(const QString& typed) {
+    // Undo goes back a word or a line at a time: a step ends before a line break, after one,
+    // and where a new word starts.
+    if (typed.isEmpty() || FEditor->isReadOnly())
+        return;
+    const QChar c = typed.at(0);
+    if (!c.isPrint() && c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+        return;
+    const long pos = FEditor->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    const int prev = pos > 0 ? static_cast<int>(FEditor->SendScintilla(QsciScintilla::SCI_GETCHARAT,
+                                                                       static_cast<unsigned long>(pos - 1)))
+                             : '\n';
+    auto word = [](int ch) { return ch < 0 || ch > 127 || std::isalnum(ch) || ch == '_'; };
+    const bool newline = c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    const bool cWord = c.unicode() > 127 || c.isLetterOrNumber() || c == QLatin1Char('_');
+    if (newline || prev == '\n' || prev == '\r' || (cWord && !word(prev))) {
+        FEditor->SendScintilla(QsciScintilla::SCI_BEGINUNDOACTION);
+        FEditor->SendScintilla(QsciScintilla::SCI_ENDUNDOACTION);
+    }
+}
+
 bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FEditor && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            UndoBoundaryBeforeTyping(key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+                                         ? QStringLiteral("\n")
+                                         : key->text());
+    }
+    if (watched == FEditor->viewport() && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        QString tip = GutterToolTip(help->pos());
+        if (tip.isEmpty() && FHoverText)
+            tip = HoverToolTip(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, FEditor->viewport());
+        return true;
+    }
     if ((watched == FEditor || watched == FEditor->viewport()) &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers mods =
             key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
         const bool tabKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (key->key() == Qt::Key_Space && mods == Qt::ControlModifier && FCurrentTab >= 0) {
+            if (event->type() == QEvent::KeyPress)
+                ShowCompletion(0);
+            event->accept();
+            return true;
+        }
         if (key->key() == Qt::Key_F5 && mods == Qt::NoModifier && FCurrentTab >= 0) {
             if (event->type() == QEvent::KeyPress) {
                 int line = 0, index = 0;

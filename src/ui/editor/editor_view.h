@@ -11,11 +11,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 class QsciScintilla;
+class QAction;
 class QLabel;
 class QStatusBar;
 
@@ -26,6 +28,8 @@ class TBreakpoints;
 namespace korvo::ui {
 
 class TSynIEC_IL;
+class TSearchBar;
+class TLineValues;
 
 // What a tab remembers of its file and view while another tab is current.
 struct TTabInfo {
@@ -89,8 +93,9 @@ public:
     // The hint panel of the status bar (breakpoint refusals).
     QString HintText() const;
 
-    // Online values: (line from 0, text) shown below their lines; empty clears them.
+    // Online values: (line from 0, text) shown after the end of their lines; empty clears them.
     void SetLineAnnotations(const std::vector<std::pair<int, QString>>& values);
+    QString LineValue(int line) const;
     bool HasLineAnnotations() const { return FAnnotated; }
 
     int CurrentTab() const override { return FCurrentTab; }
@@ -105,17 +110,66 @@ public:
     TPOUTabBar* SelPOU() const { return FSelPOU; }
     std::vector<std::string> EditorLines() const override;
     bool EditorModified() const override;
-    void ClearEditorModified() override { SetEditorModified(false); }
+    // Taking the text into its file is not saving it: the change bars stay as they are.
+    void ClearEditorModified() override;
     void SetEditorModified(bool modified);
     // Puts the caret on line and column (both from 1), scrolls it into view and focuses the editor.
     void GotoPosition(int line, int column);
     QString StatusText() const;
+
+    // Whether the file of tab has unsaved text (its own flag or the editor's); such tabs carry
+    // a '*' after the name.
+    bool TabModified(int tab) const;
+    bool AnyFileModified() const;
+    void RefreshTabCaptions();
+
+    // Search bar and its commands (Find Ctrl+F, Find next F3, Find previous Shift+F3,
+    // Replace Ctrl+H, Go to line Ctrl+G), for the Edit menu.
+    TSearchBar* SearchBar() const { return FSearchBar; }
+    QAction* ActionFind() const { return FActFind; }
+    QAction* ActionFindNext() const { return FActFindNext; }
+    QAction* ActionFindPrevious() const { return FActFindPrevious; }
+    QAction* ActionReplace() const { return FActReplace; }
+    QAction* ActionGoToLine() const { return FActGoToLine; }
+    // Width of the caret position panel.
+    int CaretPanelWidth() const;
+
+    // Tool tip of the gutter at a viewport point (line numbers, bookmarks, breakpoints, change
+    // bars, debug line); empty where there is none.
+    QString GutterToolTip(const QPoint& viewportPos) const;
+
+    // Hover values: the text for an identifier under the mouse (empty: no tool tip). Set by
+    // the main window; it answers only in step mode.
+    void SetHoverText(std::function<QString(const QString&)> f) { FHoverText = std::move(f); }
+    QString HoverToolTip(const QPoint& viewportPos) const;
+    // The identifier (letters, digits, '_', '.', '%') at a viewport point; empty if none.
+    QString IdentifierAt(const QPoint& viewportPos) const;
+
+    // Completion list for the word before the caret (Ctrl+Space; typing opens it after '.' or
+    // from the second letter). minPrefix: letters the word needs. Returns whether it shows.
+    bool ShowCompletion(int minPrefix = 0);
+    bool CompletionShown() const;
+
+    // The current tab's caret, scroll position and changed lines, to carry over a save (which
+    // rebuilds the tabs): Restore puts them back when the same tab is current again, the
+    // changed lines' bars green (saved).
+    struct TViewState {
+        int Tab = -1;
+        int Line = 0, Index = 0, FirstLine = 0;
+        std::vector<int> ChangedLines;
+    };
+    TViewState SaveViewState() const;
+    void RestoreSavedViewState(const TViewState& state);
 
     void SelectNextTab();
     void SelectPreviousTab();
 
     // Status text for a caret at line and column (both from 1): "12:   7".
     static QString FormatCaretPos(int line, int column);
+
+Q_SIGNALS:
+    // Some file's unsaved state may have changed (tab captions were refreshed).
+    void ModifiedChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -132,6 +186,9 @@ private:
     void ToggleBookmark(int line, int number);
     void GotoBookmark(int number);
     TPOUDesc* TabPOU(int tab) const;
+    void AdjustLineNumberWidth();
+    void UndoBoundaryBeforeTyping(const QString& typed);
+    void CreateSearchActions();
 
     std::string TabFileName(int tab) const;
 
@@ -140,6 +197,15 @@ private:
     uint32_t FMarkerRevision = 0; // set revision the markers reflect; differs: set changed outside
     bool FAnnotated = false;
     QLabel* FHint = nullptr;
+    TSearchBar* FSearchBar = nullptr;
+    TLineValues* FLineValues = nullptr;
+    QAction* FActFind = nullptr;
+    QAction* FActFindNext = nullptr;
+    QAction* FActFindPrevious = nullptr;
+    QAction* FActReplace = nullptr;
+    QAction* FActGoToLine = nullptr;
+    int FLineDigits = 0;
+    std::function<QString(const QString&)> FHoverText;
     std::function<void()> FOnEdited;
     TPOUTabBar* FSelPOU = nullptr;
     QsciScintilla* FEditor = nullptr;

@@ -1,10 +1,13 @@
 #include "mainwindow/main_window.h"
 
+#include "dialogs/forces_dialog.h"
 #include "dialogs/modbus_dialog.h"
 #include "dialogs/qt_prompts.h"
 #include "editor/editor_view.h"
+#include "editor/search_bar.h"
 #include "mainwindow/compile_bridge.h"
 #include "project/project_services.h"
+#include "project/recovery.h"
 #include "scenario/scenario_tests.h"
 
 #include <Qsci/qsciprinter.h>
@@ -15,11 +18,14 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QScreen>
+#include <QSettings>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -43,6 +49,12 @@ TMainForm::TMainForm(IProjectPrompts* prompts, const std::string& libraryPath, Q
     : QMainWindow(parent) {
     if (!prompts) {
         FOwnPrompts = std::make_unique<TQtPrompts>(this);
+        // File dialogs start in the project's folder.
+        FOwnPrompts->SetStartFolder([this]() -> QString {
+            if (!FProjects || !FProjects->Project().FNameValid)
+                return {};
+            return QFileInfo(QString::fromStdString(FProjects->Project().FileName)).absolutePath();
+        });
         prompts = FOwnPrompts.get();
     }
     FPrompts = prompts;
@@ -52,7 +64,12 @@ TMainForm::TMainForm(IProjectPrompts* prompts, const std::string& libraryPath, Q
         FSoftAG->Reset();
         FRunTimer.stop();
     };
-    services.SetTitle = [this](const std::string& title) { setWindowTitle(QString::fromStdString(title)); };
+    services.SetTitle = [this](const std::string&) {
+        UpdateCaption();
+        // Opened or saved under a name of the user's: a recent project.
+        if (FProjects && FProjects->Project().FNameValid)
+            AddRecentProject(FProjects->Project().FileName);
+    };
     FProjects = std::make_unique<ProjectManager>(*FPrompts, std::move(services));
 
     CreateLayout();
@@ -98,6 +115,16 @@ void TMainForm::FormCreate() {
     FSoftAG->SetErrorReporter(this);
     FSoftAG->Data->ProjectDesc = &FProjects->Project();
     FSoftAG->SetBreakpoints(&FProjects->Breakpoints());
+
+    FRecoveryTimer.setObjectName(QStringLiteral("RecoveryTimer"));
+    FRecoveryTimer.setSingleShot(true);
+    FRecoveryTimer.setInterval(2000);
+    connect(&FRecoveryTimer, &QTimer::timeout, this, &TMainForm::SaveRecovery);
+    // The status bar's force count follows whatever forces or releases (watch window, dialog,
+    // reset): a cheap look at the list's size.
+    FForcePoll.setInterval(300);
+    connect(&FForcePoll, &QTimer::timeout, this, &TMainForm::UpdateForcedStatus);
+    FForcePoll.start();
 
     FRunTimer.setObjectName(QStringLiteral("RunTimer"));
     FRunTimer.setInterval(5);
@@ -174,6 +201,23 @@ void TMainForm::CreateLayout() {
     FLogicAnyPanel->hide();
 
     setCentralWidget(central);
+    FForcedLabel = new QLabel(this);
+    FForcedLabel->setObjectName(QStringLiteral("ForcedStatus"));
+    FForcedLabel->setStyleSheet(
+        QStringLiteral("QLabel { color: #b00000; font-weight: bold; padding: 0 6px; }"));
+    statusBar()->addPermanentWidget(FForcedLabel);
+    FForcedLabel->hide();
+    // The editor takes the free width while no plant window is open.
+    FSimulatorsPanel->installEventFilter(this);
+    FSimulatorsPanel->hide();
+    connect(FSplitter1, &QSplitter::splitterMoved, this, [this] {
+        if (!FSimulatorsPanel->isVisible())
+            return;
+        FSplitSizes = FSplitter1->sizes();
+        if (FSettings)
+            FSettings->setValue(QStringLiteral("window/editorSplit"),
+                                QVariantList{FSplitSizes[0], FSplitSizes[1]});
+    });
     FSimPopupMenu = new QMenu(this);
     FSimPopupMenu->setObjectName(QStringLiteral("SimPopupMenu"));
 }
@@ -209,7 +253,17 @@ void TMainForm::CreateActions() {
     FacRemoveFile = make(QStringLiteral("&Remove File"), QStringLiteral("Remove file from project"),
                          ToolIcon("list-remove", QStyle::SP_TrashIcon), [pm] { pm->OnRemoveCloseFile(); });
     FacSaveFile = make(QStringLiteral("&Save File"), QStringLiteral("Save file"),
-                       ToolIcon("document-save-as", QStyle::SP_DriveFDIcon), [pm] { pm->OnSaveFile(); });
+                       ToolIcon("document-save-as", QStyle::SP_DriveFDIcon), [this, pm] {
+                           // Saving keeps the place in the text; the changed lines turn green.
+                           const std::string before = pm->FilePOU(FEditForm ? FEditForm->CurrentTab() : -1)
+                                                          ? pm->FilePOU(FEditForm->CurrentTab())->FileName
+                                                          : std::string();
+                           const auto view = FEditForm ? FEditForm->SaveViewState() : TEditForm::TViewState{};
+                           pm->OnSaveFile();
+                           const TPOUDesc* pou = FEditForm ? pm->FilePOU(FEditForm->CurrentTab()) : nullptr;
+                           if (pou && pou->FileName == before && !pou->Modified)
+                               FEditForm->RestoreSavedViewState(view);
+                       });
     FacSaveFileAs = make(QStringLiteral("Save File &As..."), QString(), QIcon(), [this, pm] {
         pm->OnSaveFileAs(); // the file's breakpoints go with its new name
         ReloadBreakpointMarkers();
@@ -220,6 +274,11 @@ void TMainForm::CreateActions() {
     FacExit = make(QStringLiteral("E&xit"), QString(),
                    ToolIcon("application-exit", QStyle::SP_DialogCloseButton), [this] { close(); });
 
+    // Standard keys where the menus' own shortcuts leave them free.
+    FacOpenProject->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    FacSaveProject->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    FacNewFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    FacSaveFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     for (QAction* a : {FacNewProject, FacOpenProject, FacSaveProject})
         FToolBar1->addAction(a);
     FToolBar1->addSeparator();
@@ -284,6 +343,9 @@ void TMainForm::CreateMenus() {
     file->addAction(FacOpenProject);
     file->addAction(FacSaveProject);
     file->addAction(FacSaveProjectAs);
+    FMenuRecent = file->addMenu(QStringLiteral("Recent &Projects"));
+    FMenuRecent->setObjectName(QStringLiteral("MenuRecentProjects"));
+    RebuildRecentMenu();
     file->addSeparator();
     file->addAction(FacNewFile);
     file->addAction(FacAddFile);
@@ -309,6 +371,10 @@ void TMainForm::CreateMenus() {
     };
     FMenuEditUndo = editAction(QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z),
                                [](QsciScintilla* e) { e->undo(); });
+    QAction* redo = editAction(QStringLiteral("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y),
+                               [](QsciScintilla* e) { e->redo(); });
+    redo->setObjectName(QStringLiteral("MenuEditRedo"));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     FMenuEdit->addSeparator();
     editAction(QStringLiteral("&Cut"), QKeySequence(Qt::CTRL | Qt::Key_X),
                [](QsciScintilla* e) { e->cut(); });
@@ -377,6 +443,14 @@ void TMainForm::CreateMenus() {
         Breakpoints().Clear();
     });
     exec->addSeparator();
+    QAction* forces = exec->addAction(QStringLiteral("&Forces..."));
+    forces->setObjectName(QStringLiteral("MenuForces"));
+    connect(forces, &QAction::triggered, this, [this] {
+        TForcesDialog* d = ForcesDialog();
+        d->show();
+        d->raise();
+        d->activateWindow();
+    });
     QAction* modbus = exec->addAction(QStringLiteral("&Modbus server..."));
     modbus->setObjectName(QStringLiteral("MenuModbusServer"));
     connect(modbus, &QAction::triggered, this, [this] { ShowModbusDialog(*this); });
@@ -403,7 +477,22 @@ void TMainForm::AttachEditForm(TEditForm* editForm) {
     FEditForm->setParent(FEditorPanel);
     FEditorPanel->layout()->addWidget(FEditForm);
     FEditForm->SetProject(&FProjects->Project());
-    FEditForm->SetOnEdited([this] { FSoftAG->Reset(); });
+    FEditForm->SetOnEdited([this] {
+        FSoftAG->Reset();
+        if (FRecovery)
+            FRecoveryTimer.start();
+    });
+    connect(FEditForm, &TEditForm::ModifiedChanged, this, [this] {
+        UpdateCaption();
+        if (FRecovery)
+            FRecoveryTimer.start();
+    });
+    FEditForm->SetHoverText([this](const QString& name) { return HoverValue(name); });
+    // The search commands join the Edit menu.
+    FMenuEdit->addSeparator();
+    for (QAction* a : {FEditForm->ActionFind(), FEditForm->ActionFindNext(), FEditForm->ActionFindPrevious(),
+                       FEditForm->ActionReplace(), FEditForm->ActionGoToLine()})
+        FMenuEdit->addAction(a);
     FEditForm->SetBreakpoints(&FProjects->Breakpoints());
     FProjects->SetEditorView(FEditForm);
 }
@@ -443,8 +532,22 @@ void TMainForm::UpdateOnlineValues() {
     if (FOnlineValues && FMenuOnlineValues->isChecked() && FSoftAG->FMode == MM_STEP &&
         FEditForm->CurrentTab() >= 0) {
         const int pou = FEditForm->TabInfos()[static_cast<size_t>(FEditForm->CurrentTab())].POUIndex;
-        for (const TOnlineValues::TLineValue& v : FOnlineValues->Lines(pou))
-            values.emplace_back(v.Line, QStringLiteral("CR: ") + QString::fromStdString(v.Text()));
+        QsciScintilla* ed = FEditForm->Editor();
+        for (const TOnlineValues::TLineValue& v : FOnlineValues->Lines(pou)) {
+            QString text = QStringLiteral("CR: ") + QString::fromStdString(v.Text());
+            const QString operand = QString::fromStdString(v.OperandText());
+            if (!operand.isEmpty()) {
+                // The operand as written on the line: the word after the instruction.
+                QString line = ed->text(v.Line);
+                const qsizetype comment = line.indexOf(QStringLiteral("(*"));
+                if (comment >= 0)
+                    line.truncate(comment);
+                const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                const QString name = words.size() >= 2 ? words[1] : QStringLiteral("operand");
+                text += QStringLiteral("    ") + name + QStringLiteral(" = ") + operand;
+            }
+            values.emplace_back(v.Line, text);
+        }
     }
     FEditForm->SetLineAnnotations(values);
 }
@@ -486,6 +589,8 @@ void TMainForm::ToolBarPanelResize() {
 
 void TMainForm::OnMenuEdit() {
     FMenuEditUndo->setEnabled(FEditForm && FEditForm->Editor()->isUndoAvailable());
+    if (QAction* redo = findChild<QAction*>(QStringLiteral("MenuEditRedo")))
+        redo->setEnabled(FEditForm && FEditForm->Editor()->isRedoAvailable());
 }
 
 int TMainForm::LibraryCount() const {
@@ -544,6 +649,10 @@ void TMainForm::ToolProgStartClick() {
 }
 
 void TMainForm::MenuStartClick() {
+    // Stopped: start running, as the Run button does when pressed. Otherwise the button's state
+    // decides, as before.
+    if (FSoftAG->FMode == MM_OFF)
+        FToolProgStart->setChecked(true);
     ToolProgStartClick();
 }
 
@@ -553,6 +662,7 @@ void TMainForm::ToolProgCycleClick() {
     FSoftAG->SetMode(MM_STEP);
     FSoftAG->Cycle();
     LAUpdate();
+    ReportHalt();
 }
 
 void TMainForm::ToolProgStepOverClick() {
@@ -560,6 +670,7 @@ void TMainForm::ToolProgStepOverClick() {
         return;
     FSoftAG->StepCommand(false);
     LAUpdate();
+    ReportHalt();
 }
 
 void TMainForm::ToolProgStepIntoClick() {
@@ -567,6 +678,7 @@ void TMainForm::ToolProgStepIntoClick() {
         return;
     FSoftAG->StepCommand(true);
     LAUpdate();
+    ReportHalt();
 }
 
 void TMainForm::ToolProgStepOutClick() {
@@ -574,6 +686,7 @@ void TMainForm::ToolProgStepOutClick() {
         return;
     FSoftAG->StepOut();
     LAUpdate();
+    ReportHalt();
 }
 
 void TMainForm::ToolProgResetClick() {
@@ -593,6 +706,7 @@ void TMainForm::RunTimerTimer() {
         FSoftAG->Cycle();
     if (FSoftAG->FMode != MM_RUN) {
         LAUpdate();
+        ReportHalt();
         return;
     }
     ++FLAUpdateStepCounter;
@@ -674,13 +788,38 @@ void TMainForm::NotifyCodeChange() {
 }
 
 void TMainForm::ShowRuntimeError(const std::string& text) {
-    FPrompts->ShowMessage(text);
+    // Where it happened, as korvo-cli says it: the file's name and the line from 1.
+    std::string where;
+    const int pou = FSoftAG->GetSourcePOU();
+    const TProjectDesc& project = FProjects->Project();
+    if (pou >= 0 && size_t(pou) < project.POUList.size() && project.POUList[size_t(pou)]) {
+        const TPOUDesc& p = *project.POUList[size_t(pou)];
+        const int line = FSoftAG->GetSourceLine();
+        if (p.Compiled)
+            where = " in function block " + p.POUName + " of the standard library";
+        else if (line >= 0)
+            where = " in file " + QFileInfo(QString::fromStdString(p.FileName)).fileName().toStdString() +
+                    " in line " + std::to_string(line + 1);
+    }
+    FPrompts->ShowError(text + where);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (!FProjects->CanCloseProject()) {
         event->ignore();
+        // What the questions took from the editor is still unsaved: keep it safe.
+        if (FRecovery)
+            SaveRecovery();
+        UpdateCaption();
         return;
+    }
+    if (FRecovery) {
+        FRecoveryTimer.stop();
+        FRecovery->Discard(); // a clean exit: nothing to recover
+    }
+    if (FSettings && FSimulatorsPanel->isVisible()) {
+        const QList<int> sizes = FSplitter1->sizes();
+        FSettings->setValue(QStringLiteral("window/editorSplit"), QVariantList{sizes[0], sizes[1]});
     }
     FRunTimer.stop();
     if (!FClosed) {

@@ -18,14 +18,21 @@
 #include <memory>
 
 class QAction;
+class QLabel;
 class QMenu;
+class QSettings;
 class QSplitter;
 class QToolBar;
 class QToolButton;
 
+namespace korvo {
+class TRecoveryStore;
+}
+
 namespace korvo::ui {
 
 class TEditForm;
+class TForcesDialog;
 class TQtPrompts;
 
 // The tool bar strip; reports its resizes so the main window can rearrange the two bars.
@@ -98,6 +105,34 @@ public:
     TOnlineValues* OnlineValues() const { return FOnlineValues.get(); }
     void UpdateOnlineValues();
 
+    // Crash-safe editing: unsaved texts go to a recovery file in folder a little after the last
+    // edit (RecoveryTimer); OfferRecovery asks about files left by a program that crashed.
+    void EnableRecovery(const QString& folder);
+    bool OfferRecovery();
+    void SaveRecovery();
+    QTimer& RecoveryTimer() { return FRecoveryTimer; }
+    TRecoveryStore* Recovery() const { return FRecovery.get(); }
+    // The user's state folder for recovery files: $XDG_STATE_HOME/korvo/recovery, by default
+    // ~/.local/state/korvo/recovery.
+    static QString DefaultRecoveryFolder();
+
+    // User settings (not owned): recent projects and the editor/plant split. Without them
+    // (tests) the list lives in memory only.
+    void UseSettings(QSettings* settings);
+    QStringList RecentProjects() const { return FRecent; }
+    QMenu* MenuRecentProjects() const { return FMenuRecent; }
+    void OpenRecentProject(const QString& path);
+    QSplitter* Splitter1() const { return FSplitter1; }
+
+    // Forcing overview: Execute > "Forces..."; the status bar counts active forces.
+    TForcesDialog* ForcesDialog();
+    QString ForcedStatusText() const;
+    void UpdateForcedStatus();
+    // Caption: the project title, '*' when anything is unsaved.
+    void UpdateCaption();
+    // The value text of a variable for the editor's hover tool tip (step mode only).
+    QString HoverValue(const QString& name) const;
+
     // The compile command: editor text into its POU, compile, report an error at its place.
     bool Compile();
     bool SoftAGInitProgram();
@@ -142,6 +177,11 @@ private:
     int LibraryCount() const;
     // After a project or file command: the editor's markers from the (re)loaded set.
     void ReloadBreakpointMarkers();
+    void AddRecentProject(const std::string& path);
+    void RebuildRecentMenu();
+    void ReportHalt();
+    void UpdateSimulatorsPanel();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::unique_ptr<TQtPrompts> FOwnPrompts;
     IProjectPrompts* FPrompts;
@@ -158,6 +198,16 @@ private:
     QWidget* FAboutbox = nullptr;
     QString FHelpFile;
     QTimer FRunTimer;
+    QTimer FRecoveryTimer;
+    QTimer FForcePoll;
+    std::unique_ptr<TRecoveryStore> FRecovery;
+    QSettings* FSettings = nullptr;
+    QStringList FRecent;
+    QMenu* FMenuRecent = nullptr;
+    TForcesDialog* FForcesDialog = nullptr;
+    QLabel* FForcedLabel = nullptr;
+    size_t FForcedCount = 0;
+    QList<int> FSplitSizes; // editor and plant widths while the plant area is hidden
     int32_t FLAUpdateStepCounter = 0;
     TCyclePacer FPacer; // holds the run timer's rate when ticks come late
     bool FClosed = false;

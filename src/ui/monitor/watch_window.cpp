@@ -1,6 +1,8 @@
 // The watch window.
 #include "monitor/watch_window.h"
 
+#include "monitor/force_list.h"
+
 #include "monitor/watch_force.h"
 #include "softplc/force_target.h"
 
@@ -11,6 +13,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -45,10 +48,18 @@ void TWatchForm::FormCreate() {
     FWatchList->setHorizontalHeaderLabels(titles);
     for (int c = 0; c < WATCH_COLUMNS; ++c) // the long last title may not fit its column
         FWatchList->horizontalHeaderItem(c)->setToolTip(titles[c]);
+    // Every column at least as wide as its title; the window grows to show them all.
     const int widths[WATCH_COLUMNS] = {104, 104, 104, 105};
-    for (int c = 0; c < WATCH_COLUMNS; ++c)
-        FWatchList->setColumnWidth(c, widths[c]);
-    FWatchList->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    int total =
+        2 * FWatchList->frameWidth() + FWatchList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+    for (int c = 0; c < WATCH_COLUMNS; ++c) {
+        const int title = FWatchList->horizontalHeader()->fontMetrics().horizontalAdvance(titles[c]) + 24;
+        FWatchList->setColumnWidth(c, std::max(widths[c], title));
+        total += FWatchList->columnWidth(c);
+    }
+    FWatchList->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    FWatchList->horizontalHeader()->setStretchLastSection(true);
+    resize(std::max(width(), total), height());
     FWatchList->verticalHeader()->hide();
     FWatchList->verticalHeader()->setDefaultSectionSize(FWatchList->fontMetrics().height() + 6);
     FWatchList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -158,9 +169,10 @@ void TWatchForm::ForceClicked() {
     const auto& w = FModel.CurrentList().Rows[size_t(row - 1)];
     const TSoftAG::TForce* f = FSoftAG.FindForce(t.Adr, t.Bit, t.DataType);
     const QString initial = f ? QString::number(f->Value) : QString();
-    const auto text = AskValue(QStringLiteral("Value of %1 (42, 16#2A, 2#101010, TRUE, T#1s):")
-                                   .arg(QString::fromStdString(w.VarName)),
-                               initial);
+    const auto text = AskValue(
+        QStringLiteral("Value of %1 (%2):")
+            .arg(QString::fromStdString(w.VarName), QString::fromStdString(ForceValueHint(t.DataType))),
+        initial);
     if (text)
         ForceRow(row, *text);
 }
@@ -211,7 +223,14 @@ void TWatchForm::Refresh() {
                 FWatchList->setItem(r, c, item);
             } else if (item->text() != text) {
                 item->setText(text);
+            } else {
+                continue;
             }
+            // A value wider than its column shows whole in a tool tip.
+            const bool clipped =
+                FWatchList->fontMetrics().horizontalAdvance(text) + 8 > FWatchList->columnWidth(c);
+            if (!RowForced(r + 1))
+                item->setToolTip(clipped ? text : QString());
         }
     // Forced rows: bold on an orange background, "Forced" as tip.
     for (int r = 0; r < rows; ++r) {

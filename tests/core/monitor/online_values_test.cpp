@@ -1,6 +1,7 @@
 // Online values: the CR after each line of the current cycle, per POU, through calls and returns;
 // cleared at a new cycle and when leaving step mode.
 #include "debug_util.h"
+#include "softplc_il.h"
 
 #include "monitor/online_values.h"
 
@@ -94,3 +95,48 @@ TEST(OnlineValues, TextOfEveryKindOfCR) {
 }
 
 } // namespace
+
+// Beside the CR: the value of the stored, compared or combined memory operand after the line;
+// none for loads and literals; a line whose instruction failed shows nothing at all.
+TEST(OnlineValues, OperandValuesAndFailedLines) {
+    ILMachine m;
+    ASSERT_TRUE(m.Load("PROGRAM main\n" // 0
+                       "VAR\n"          // 1
+                       "  a : INT\n"    // 2
+                       "  lim : INT\n"  // 3
+                       "  hit : BOOL\n" // 4
+                       "  zero : INT\n" // 5
+                       "END_VAR\n"      // 6
+                       "  LD 7\n"       // 7
+                       "  ST lim\n"     // 8
+                       "  ADD lim\n"    // 9
+                       "  ST a\n"       // 10
+                       "  GT lim\n"     // 11
+                       "  ST hit\n"     // 12
+                       "  LD a\n"       // 13
+                       "  DIV zero\n"   // 14
+                       "  ST a\n"       // 15
+                       "END_PROGRAM\n"))
+        << m.Error;
+    TOnlineValues values(m.AG);
+    m.AG.AddConnector(&values);
+    m.AG.SetMode(MM_STEP);
+    m.AG.Clock();               // input phase
+    for (int i = 0; i < 8; ++i) // lines 7 .. 14; the division fails
+        m.AG.Clock();
+    std::map<int32_t, std::pair<std::string, std::string>> got;
+    for (const auto& l : values.Lines(int32_t(m.Proj.MainPOU)))
+        got[l.Line] = {l.Text(), l.OperandText()};
+    const std::map<int32_t, std::pair<std::string, std::string>> want = {
+        {7, {"ANY_BIT/ANY_NUM 7", ""}},  // a literal: no operand
+        {8, {"ANY_BIT/ANY_NUM 7", "7"}}, // ST lim: the stored value
+        {9, {"INT 14", "7"}},            // ADD lim
+        {10, {"INT 14", "14"}},          // ST a
+        {11, {"BOOL 1", "7"}},           // GT lim: the compared operand
+        {12, {"BOOL 1", "1"}},           // ST hit
+        {13, {"INT 14", ""}},            // LD a: the CR is the operand
+    };
+    EXPECT_EQ(got, want) << "line 14 (DIV by zero) failed and shows nothing";
+    EXPECT_EQ(m.AG.RuntimeErrors, 1u);
+    m.AG.RemoveConnector(&values);
+}

@@ -717,3 +717,140 @@ TEST(Handlers, WorkWithoutAnEditorView) {
     EXPECT_TRUE(pm.SaveProjectAs(dir / "copy.plp"));
     EXPECT_TRUE(prompts.Transcript.empty());
 }
+
+// ---------------------------------------------------------------------------------------------
+// No lost work: the same file twice, removing unsaved text, restoring after a crash.
+
+TEST(LostWork, AddingAnOpenFileAgainSwitchesToItsTab) {
+    ScratchDir dir;
+    ProjectRig rig;
+    rig.Manager.NewProject();
+    const std::string a = dir.Write("a.il", "FUNCTION_BLOCK A\nEND_FUNCTION_BLOCK\n");
+    rig.Manager.OpenFile(a);
+    rig.Manager.NewFile();
+    ASSERT_EQ(rig.View.Current, 2);
+    // The same file under another spelling of its path.
+    for (const std::string& again : {a, dir.str() + "/./a.il", dir.str() + "/sub/../a.il"}) {
+        rig.View.ShowFile(2);
+        rig.Prompts.Choices.push_back(again);
+        rig.Manager.OnAddOpenFile();
+        EXPECT_EQ(rig.Manager.FileCount(), 3) << again;
+        EXPECT_EQ(rig.View.Current, 1) << again;
+    }
+}
+
+TEST(LostWork, RemovingAFileWithUnsavedTextAsksFirst) {
+    struct Case {
+        TSaveAnswer answer;
+        bool removed;
+        bool written;
+    } cases[] = {
+        {TSaveAnswer::Yes, true, true}, {TSaveAnswer::No, true, false}, {TSaveAnswer::Cancel, false, false}};
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        ProjectRig rig;
+        rig.Manager.NewProject();
+        const std::string a = dir.Write("a.il", "FUNCTION_BLOCK A\nEND_FUNCTION_BLOCK\n");
+        rig.Manager.OpenFile(a);
+        rig.View.Type({"FUNCTION_BLOCK A", "  LD 1", "END_FUNCTION_BLOCK"});
+        rig.Prompts.Answers.push_back(c.answer);
+        rig.Manager.OnRemoveCloseFile();
+        ASSERT_EQ(rig.Prompts.Transcript.size(), 1u);
+        EXPECT_NE(rig.Prompts.Transcript[0].find("Save changes to file '" + a + "' before removing"),
+                  std::string::npos);
+        EXPECT_EQ(rig.Manager.FileCount(), c.removed ? 1 : 2) << int(c.answer);
+        EXPECT_EQ(ReadAll(a).find("LD 1") != std::string::npos, c.written) << int(c.answer);
+        if (!c.removed) { // the text is still there, still unsaved
+            EXPECT_EQ(rig.File(1).POUText[1], "  LD 1");
+        }
+    }
+    // Without unsaved text nothing is asked.
+    ProjectRig rig;
+    rig.Manager.NewProject();
+    rig.Manager.NewFile();
+    rig.Manager.OnRemoveCloseFile();
+    EXPECT_TRUE(rig.Prompts.Transcript.empty());
+    EXPECT_EQ(rig.Manager.FileCount(), 1);
+}
+
+TEST(LostWork, SnapshotRestoresUnsavedTextsOfASavedProject) {
+    ScratchDir dir;
+    const std::string main = dir.Write("main.il", "PROGRAM main\nEND_PROGRAM\n");
+    const std::string lib = dir.Write("lib.il", "FUNCTION_BLOCK lib\nEND_FUNCTION_BLOCK\n");
+    const std::string plp =
+        dir.Write("p.plp", "[COMMON]\nID=MERLO19\nPOUCOUNT=2\n\n[POUFILENAMES]\nPOU0=main.il\nPOU1=lib.il\n");
+    TRecoverySnapshot snap;
+    {
+        ProjectRig rig;
+        rig.Manager.OpenProject(plp);
+        rig.View.ShowFile(1);
+        rig.View.Type({"FUNCTION_BLOCK lib", "  LD 7", "END_FUNCTION_BLOCK"}); // only in the editor
+        rig.Manager.NewFile();                                                 // new, unnamed, empty
+        rig.View.Type({"FUNCTION_BLOCK extra", "END_FUNCTION_BLOCK"});
+        snap = rig.Manager.TakeSnapshot();
+        EXPECT_TRUE(rig.View.Modified); // taking the snapshot leaves the editor alone
+    }
+    EXPECT_EQ(snap.ModifiedCount(), 2);
+    // The disk file changed meanwhile: unchanged files come from disk, restored ones from the snapshot.
+    dir.Write("main.il", "PROGRAM main\n  LD 1\nEND_PROGRAM\n");
+    ProjectRig rig;
+    rig.Manager.RestoreDesktop({});
+    rig.Manager.RestoreSnapshot(snap);
+    ASSERT_EQ(rig.Manager.FileCount(), 3);
+    EXPECT_EQ(rig.Project().FileName, plp);
+    EXPECT_TRUE(rig.Project().FNameValid);
+    EXPECT_TRUE(rig.Project().Modified);
+    EXPECT_FALSE(rig.File(0).Modified);
+    EXPECT_EQ(rig.File(0).POUText[1], "  LD 1");
+    EXPECT_EQ(rig.Project().MainPOU, 11);
+    EXPECT_TRUE(rig.File(1).Modified);
+    EXPECT_EQ(rig.File(1).POUText[1], "  LD 7");
+    EXPECT_EQ(rig.File(2).POUName, "extra");
+    EXPECT_FALSE(rig.File(2).FNameValid);
+    EXPECT_EQ(rig.View.Current, 2);
+    EXPECT_EQ(rig.Title, "Korvo - " + plp);
+    // Nothing is written until the user saves; then the restored text reaches the disk.
+    EXPECT_EQ(ReadAll(lib), "FUNCTION_BLOCK lib\nEND_FUNCTION_BLOCK\n");
+    EXPECT_TRUE(rig.Manager.SaveFile(1));
+    EXPECT_EQ(ReadAll(lib), "FUNCTION_BLOCK lib\n  LD 7\nEND_FUNCTION_BLOCK\n");
+    // A generated name restored is not generated again.
+    rig.Manager.NewFile();
+    EXPECT_NE(rig.File(3).FileName, rig.File(2).FileName);
+}
+
+TEST(LostWork, OfferRecoveryAsksPerOrphanAndActsOnTheAnswer) {
+    ScratchDir dir;
+    TRecoverySnapshot s;
+    s.ProjectFile = "project01.plp";
+    s.CurrentTab = 0;
+    s.Files.push_back({"noname01.il", false, true, false, {"PROGRAM kept", "END_PROGRAM"}});
+    const std::string text = FormatRecoverySnapshot(s);
+    struct Case {
+        TSaveAnswer answer;
+        bool restored;
+        bool fileLeft;
+    } cases[] = {
+        {TSaveAnswer::Yes, true, false}, {TSaveAnswer::No, false, false}, {TSaveAnswer::Cancel, false, true}};
+    for (const Case& c : cases) {
+        const std::string orphan = dir.Write("rec/session-1.recover", text);
+        TRecoveryStore store(dir / "rec");
+        ProjectRig rig;
+        rig.Manager.RestoreDesktop({});
+        rig.Prompts.Answers.push_back(c.answer);
+        EXPECT_EQ(rig.Manager.OfferRecovery(store), c.restored);
+        ASSERT_EQ(rig.Prompts.Transcript.size(), 1u);
+        EXPECT_NE(rig.Prompts.Transcript[0].find("noname01.il"), std::string::npos);
+        EXPECT_EQ(rig.File(0).POUName == "kept", c.restored);
+        EXPECT_EQ(std::filesystem::exists(orphan), c.fileLeft);
+    }
+    // A damaged file is reported and removed; nothing is asked.
+    const std::string bad = dir.Write("rec/session-2.recover", "KORVO-RECOVERY 1\nfile 1 1 0 9 a.il\n");
+    TRecoveryStore::Remove(dir / "rec/session-1.recover");
+    TRecoveryStore store(dir / "rec");
+    ProjectRig rig;
+    rig.Manager.RestoreDesktop({});
+    EXPECT_FALSE(rig.Manager.OfferRecovery(store));
+    ASSERT_EQ(rig.Prompts.Messages().size(), 1u);
+    EXPECT_NE(rig.Prompts.Messages()[0].find("cannot be read"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(bad));
+}

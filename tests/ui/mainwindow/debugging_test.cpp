@@ -89,9 +89,12 @@ private slots:
         Q_EMIT ed()->marginClicked(ui::TEditForm::MarginBreakpoints, 8, Qt::NoModifier);
         QVERIFY(!e.HasBreakpointMarker(8));
         QVERIFY(ide->Main->Breakpoints().Empty());
-        // The bookmark margin keeps its own meaning.
+        // One click target: the bookmark margin toggles breakpoints too (bookmarks are on keys).
+        Q_EMIT ed()->marginClicked(0, 9, Qt::NoModifier);
+        QVERIFY(e.HasBreakpointMarker(9));
         Q_EMIT ed()->marginClicked(0, 9, Qt::NoModifier);
         QVERIFY(!e.HasBreakpointMarker(9));
+        QVERIFY(ide->Main->Breakpoints().Empty());
 
         // F5 on the caret line.
         ed()->setCursorPosition(10, 2);
@@ -148,16 +151,17 @@ private slots:
 
         // The lines executed so far in this cycle carry the CR after them.
         QVERIFY(ide->Edit().HasLineAnnotations());
-        QVERIFY2(ed()->annotation(7).startsWith(QStringLiteral("CR: INT")), qPrintable(ed()->annotation(7)));
-        QVERIFY(ed()->annotation(8).startsWith(QStringLiteral("CR: INT")));
-        QVERIFY(ed()->annotation(9).isEmpty()); // not executed yet
-        QVERIFY(ed()->annotation(10).isEmpty());
+        QVERIFY2(ide->Edit().LineValue(7).startsWith(QStringLiteral("CR: INT")),
+                 qPrintable(ide->Edit().LineValue(7)));
+        QVERIFY(ide->Edit().LineValue(8).startsWith(QStringLiteral("CR: INT")));
+        QVERIFY(ide->Edit().LineValue(9).isEmpty()); // not executed yet
+        QVERIFY(ide->Edit().LineValue(10).isEmpty());
 
-        const QString beforeAdd = ed()->annotation(8);
+        const QString beforeAdd = ide->Edit().LineValue(8);
         ide->Main->ToolProgStepOverClick(); // ST COUNT
-        QVERIFY(!ed()->annotation(9).isEmpty());
+        QVERIFY(!ide->Edit().LineValue(9).isEmpty());
         ide->Main->ToolProgStepOverClick(); // LD START
-        QVERIFY(ed()->annotation(10).startsWith(QStringLiteral("CR: BOOL")));
+        QVERIFY(ide->Edit().LineValue(10).startsWith(QStringLiteral("CR: BOOL")));
 
         // Cycle ends this cycle; the next one stops at the breakpoint, with that cycle's values.
         ide->Main->ToolProgCycleClick();
@@ -166,8 +170,8 @@ private slots:
         QCOMPARE(int(ide->PLC().FMode), int(MM_STEP));
         QVERIFY(ide->PLC().BreakHit());
         QVERIFY(ide->Edit().DebugLineShown(9));
-        QVERIFY(ed()->annotation(10).isEmpty());
-        QVERIFY(ed()->annotation(8) != beforeAdd); // COUNT + 1 one cycle later
+        QVERIFY(ide->Edit().LineValue(10).isEmpty());
+        QVERIFY(ide->Edit().LineValue(8) != beforeAdd); // COUNT + 1 one cycle later
 
         const QByteArray dir = qgetenv("KORVO_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
@@ -180,9 +184,9 @@ private slots:
         // The View toggle hides and shows them.
         ide->Main->MenuOnlineValues()->setChecked(false);
         QVERIFY(!ide->Edit().HasLineAnnotations());
-        QVERIFY(ed()->annotation(8).isEmpty());
+        QVERIFY(ide->Edit().LineValue(8).isEmpty());
         ide->Main->MenuOnlineValues()->setChecked(true);
-        QVERIFY(!ed()->annotation(8).isEmpty());
+        QVERIFY(!ide->Edit().LineValue(8).isEmpty());
 
         // Run again: halts once more in the next cycle; Reset clears everything.
         RunToHalt();
@@ -190,7 +194,7 @@ private slots:
         ide->Main->ToolProgResetClick();
         QCOMPARE(int(ide->PLC().FMode), int(MM_OFF));
         QVERIFY(!ide->Edit().HasLineAnnotations());
-        QVERIFY(ed()->annotation(8).isEmpty());
+        QVERIFY(ide->Edit().LineValue(8).isEmpty());
         QVERIFY(!ide->Edit().DebugLineShown(9));
     }
 
@@ -199,17 +203,17 @@ private slots:
     void onlineValuesSwitchedOffAreNotFollowed() {
         QVERIFY(ide->Edit().ToggleBreakpoint(9)); // ST COUNT
         RunToHalt();
-        QVERIFY(!ed()->annotation(8).isEmpty());
+        QVERIFY(!ide->Edit().LineValue(8).isEmpty());
         ide->Main->MenuOnlineValues()->setChecked(false);
         ide->Main->ToolProgStepOverClick(); // ST COUNT, unobserved
         ide->Main->ToolProgStepOverClick(); // LD START, unobserved
         ide->Main->MenuOnlineValues()->setChecked(true);
         QVERIFY(!ide->Edit().HasLineAnnotations());
-        QVERIFY(ed()->annotation(8).isEmpty());
+        QVERIFY(ide->Edit().LineValue(8).isEmpty());
         ide->Main->ToolProgStepOverClick(); // line 11, observed again
         QVERIFY(ide->Edit().HasLineAnnotations());
-        QVERIFY(ed()->annotation(8).isEmpty());
-        QVERIFY(!ed()->annotation(11).isEmpty());
+        QVERIFY(ide->Edit().LineValue(8).isEmpty());
+        QVERIFY(!ide->Edit().LineValue(11).isEmpty());
     }
 
     void runWithoutBreakpointsKeepsRunning() {

@@ -332,7 +332,7 @@ private Q_SLOTS:
         QCOMPARE(redraws, 1);
         QCOMPARE(ide.Prompts.Messages.size(), size_t(1));
         QCOMPARE(QString::fromStdString(ide.Prompts.Messages[0]),
-                 QStringLiteral("Runtime error: Division by zero"));
+                 QStringLiteral("Runtime error: Division by zero in file div.il in line 7"));
         QCOMPARE(DebugLine(ide), 6);
         // Stepping again repeats the failing instruction and its message once.
         ide.Main->ToolProgStepOverClick();
@@ -393,6 +393,14 @@ private Q_SLOTS:
         QVERIFY(ide->Main->MenuEditUndo()->isEnabled());
         ide->Main->MenuEditUndo()->trigger();
         QCOMPARE(ide->Edit().Editor()->text(0), QStringLiteral("PROGRAM main\n"));
+        // Redo follows the editor too and brings the edit back.
+        auto* redo = ide->Main->findChild<QAction*>(QStringLiteral("MenuEditRedo"));
+        ide->Main->OnMenuEdit();
+        QVERIFY(redo->isEnabled());
+        redo->trigger();
+        QCOMPARE(ide->Edit().Editor()->text(0), QStringLiteral("aPROGRAM main\n"));
+        ide->Main->OnMenuEdit();
+        QVERIFY(!redo->isEnabled());
     }
 
     void toolBarsWrapWhenNarrow() {
@@ -439,16 +447,16 @@ private Q_SLOTS:
                                      << "" << true;
         QTest::newRow("open project") << "&File"
                                       << "&Open Project..."
-                                      << "" << true;
+                                      << "Ctrl+O" << true;
         QTest::newRow("save project") << "&File"
                                       << "Sa&ve Project"
-                                      << "" << true;
+                                      << "Ctrl+Shift+S" << true;
         QTest::newRow("save project as") << "&File"
                                          << "Sav&e Project As..."
                                          << "" << true;
         QTest::newRow("new file") << "&File"
                                   << "&New File"
-                                  << "" << true;
+                                  << "Ctrl+N" << true;
         QTest::newRow("add file") << "&File"
                                   << "A&dd File..."
                                   << "" << true;
@@ -457,7 +465,7 @@ private Q_SLOTS:
                                      << "" << true;
         QTest::newRow("save file") << "&File"
                                    << "&Save File"
-                                   << "" << true;
+                                   << "Ctrl+S" << true;
         QTest::newRow("save file as") << "&File"
                                       << "Save File &As..."
                                       << "" << true;
@@ -467,6 +475,27 @@ private Q_SLOTS:
         QTest::newRow("undo") << "&Edit"
                               << "&Undo"
                               << "Ctrl+Z" << true;
+        QTest::newRow("redo") << "&Edit"
+                              << "&Redo"
+                              << "Ctrl+Y, Ctrl+Shift+Z" << true;
+        QTest::newRow("find") << "&Edit"
+                              << "&Find..."
+                              << "Ctrl+F" << true;
+        QTest::newRow("find next") << "&Edit"
+                                   << "Find &Next"
+                                   << "F3" << true;
+        QTest::newRow("find previous") << "&Edit"
+                                       << "Find Pre&vious"
+                                       << "Shift+F3" << true;
+        QTest::newRow("replace") << "&Edit"
+                                 << "R&eplace..."
+                                 << "Ctrl+H" << true;
+        QTest::newRow("go to line") << "&Edit"
+                                    << "&Go to Line..."
+                                    << "Ctrl+G" << true;
+        QTest::newRow("forces") << "E&xecute"
+                                << "&Forces..."
+                                << "" << true;
         QTest::newRow("cut") << "&Edit"
                              << "&Cut"
                              << "Ctrl+X" << true;
@@ -522,7 +551,10 @@ private Q_SLOTS:
                     found = a;
         }
         QVERIFY2(found, qPrintable(menu + QLatin1Char('/') + item));
-        QCOMPARE(found->shortcut().toString(), shortcut);
+        QStringList keys;
+        for (const QKeySequence& k : found->shortcuts())
+            keys << k.toString();
+        QCOMPARE(keys.join(QStringLiteral(", ")), shortcut);
         QCOMPARE(found->isEnabled(), enabled);
     }
 

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSettings>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -306,12 +307,14 @@ private Q_SLOTS:
     void dragSnapsToTheOtherWindowsEdges() {
         TIde ide;
         ide.Main->resize(1400, 1000);
-        ide.Main->findChild<QSplitter*>(QStringLiteral("Splitter1"))->setSizes({150, 1245});
         ide.Main->show();
         QVERIFY(QTest::qWaitForWindowExposed(ide.Main.get()));
+        // The plant area shows with the first plant window; then it gets the room.
+        TVisWindow* a = OpenFromMenu(ide, QStringLiteral("Garage door"));
+        QTRY_VERIFY(ide.Main->SimulatorsPanel()->isVisible());
+        ide.Main->findChild<QSplitter*>(QStringLiteral("Splitter1"))->setSizes({150, 1245});
         QWidget* area = ide.Main->SimulatorsPanel();
         QVERIFY(area->width() > 900 && area->height() > 700);
-        TVisWindow* a = OpenFromMenu(ide, QStringLiteral("Garage door"));
         TVisWindow* b = OpenFromMenu(ide, QStringLiteral("Mixing tank"));
         QVERIFY(a && b);
         const QRect ra = a->geometry();
@@ -422,6 +425,45 @@ private Q_SLOTS:
         ide.Main->ToolProgStart()->click();
         ide.PLC().RemoveConnector(&counter);
         s->PaintBox()->removeEventFilter(&counter);
+    }
+
+    // Without plant windows the editor has the whole width; the first plant brings the area
+    // back at the split the user dragged last, which the settings keep for the next start.
+    void editorTakesTheWidthUntilAPlantOpensAndTheSplitIsKept() {
+        TScratch scratch;
+        QSettings settings(scratch.Path(QStringLiteral("korvo.conf")), QSettings::IniFormat);
+        QList<int> dragged;
+        {
+            TIde ide;
+            ide.Main->UseSettings(&settings);
+            ide.Main->resize(1200, 800);
+            ide.Main->show();
+            QVERIFY(QTest::qWaitForWindowExposed(ide.Main.get()));
+            QVERIFY(!ide.Main->SimulatorsPanel()->isVisible());
+            QTRY_VERIFY(ide.Main->EditorPanel()->width() > 1100);
+            TVisWindow* w = OpenFromMenu(ide, QStringLiteral("Garage door"));
+            QVERIFY(w);
+            QTRY_VERIFY(ide.Main->SimulatorsPanel()->isVisible());
+            QTRY_VERIFY(ide.Main->EditorPanel()->width() < 700);
+            // The user drags the split.
+            QSplitter* split = ide.Main->Splitter1();
+            split->setSizes({700, 495});
+            Q_EMIT split->splitterMoved(700, 1);
+            dragged = split->sizes();
+            w->close();
+            FlushDeletes();
+            QTRY_VERIFY(!ide.Main->SimulatorsPanel()->isVisible());
+            QTRY_VERIFY(ide.Main->EditorPanel()->width() > 1100);
+            ide.Main->close();
+        }
+        TIde ide;
+        ide.Main->UseSettings(&settings);
+        ide.Main->resize(1200, 800);
+        ide.Main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ide.Main.get()));
+        QVERIFY(OpenFromMenu(ide, QStringLiteral("Garage door")));
+        QTRY_VERIFY(ide.Main->SimulatorsPanel()->isVisible());
+        QTRY_COMPARE(ide.Main->Splitter1()->sizes().value(0), dragged.value(0)); // the plants get the rest
     }
 
     void missingFileOpensNoWindow() {
