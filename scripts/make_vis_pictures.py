@@ -248,13 +248,16 @@ def crossing_background():
     img.rect(92, 50, 112, 70, (120, 170, 220))
     img.rect(64, 70, 84, 100, (110, 70, 40))
     # control box in the top-right corner
-    img.rect(258, 6, 394, 120, (60, 62, 68))
-    img.rect(260, 8, 392, 118, (196, 198, 204))
-    img.frame(260, 8, 392, 118, (236, 236, 240))
+    img.rect(258, 6, 394, 124, (60, 62, 68))
+    img.rect(260, 8, 392, 122, (196, 198, 204))
+    img.frame(260, 8, 392, 122, (236, 236, 240))
     for cx, cy in ((40, 250), (96, 286), (300, 262), (362, 236), (372, 296)):
         img.disc(cx + 3, cy + 4, 16, (60, 100, 50))
         img.disc(cx, cy, 16, (44, 120, 52))
         img.disc(cx - 5, cy - 5, 7, (70, 150, 70))
+    # address plates beside one light of each road, a line per lamp
+    label_plate(img, 92, 194, 140, 238)
+    label_plate(img, 254, 196, 302, 240)
     return img
 
 
@@ -309,7 +312,7 @@ def car(w, h, body, facing):
 # Tank
 
 def tank_background():
-    w, h = 380, 300
+    w, h = 450, 300
     img = Img(w, h)
     img.vgrad(0, 0, w, 250, (206, 216, 226), (232, 236, 240))
     img.rect(0, 250, w, h, (150, 146, 136))
@@ -331,10 +334,7 @@ def tank_background():
     # tank legs
     for x in (96, 186):
         img.rect(x, 222, x + 8, 250, STEEL_D)
-    # control panel
-    img.rect(250, 40, 370, 200, (84, 88, 96))
-    img.rect(252, 42, 368, 198, (112, 118, 128))
-    img.frame(252, 42, 368, 198, (150, 156, 166))
+    panel(img, 302, 40, 446, 236)
     return img
 
 
@@ -424,7 +424,7 @@ def mixer_frames():
 # Garage door
 
 def garage_background():
-    w, h = 440, 270
+    w, h = 480, 270
     img = Img(w, h)
     img.vgrad(0, 0, w, 200, (150, 196, 236), (214, 232, 246))
     img.rect(0, 200, w, h, (120, 120, 116))
@@ -445,10 +445,16 @@ def garage_background():
     # drive way
     img.poly([(90, 236), (250, 236), (290, 270), (50, 270)], (140, 140, 136))
     # control box on a post
-    img.rect(386, 250, 394, 270, (70, 70, 76))
-    img.rect(342, 56, 438, 252, (60, 62, 68))
-    img.rect(344, 58, 436, 250, (196, 198, 204))
-    img.frame(344, 58, 436, 250, (236, 236, 240))
+    img.rect(406, 250, 414, 270, (70, 70, 76))
+    img.rect(342, 56, 478, 252, (60, 62, 68))
+    img.rect(344, 58, 476, 250, (196, 198, 204))
+    img.frame(344, 58, 476, 250, (236, 236, 240))
+    # address plates: motor, warning light, limit switches, light barrier
+    label_plate(img, 190, 47, 283, 81)
+    label_plate(img, 40, 88, 88, 102)
+    label_plate(img, 278, 86, 326, 102)
+    label_plate(img, 278, 216, 326, 232)
+    label_plate(img, 28, 207, 76, 223)
     return img
 
 
@@ -546,6 +552,12 @@ def hazard(img, x0, y0, x1, y1):
     for y in range(y0, y1):
         for x in range(x0, x1):
             img.put(x, y, YELLOW if ((x + y) // 6) % 2 else BLACK)
+
+
+def label_plate(img, x0, y0, x1, y1):
+    """A small light sign behind an address label out on the plant."""
+    img.rect(x0, y0, x1, y1, (60, 62, 68))
+    img.rect(x0 + 1, y0 + 1, x1 - 1, y1 - 1, (236, 236, 228))
 
 
 def panel(img, x0, y0, x1, y1):

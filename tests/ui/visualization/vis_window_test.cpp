@@ -186,7 +186,7 @@ private Q_SLOTS:
         QCOMPARE(s->parentWidget(), ide.Main->SimulatorsPanel());
         QCOMPARE(s->pos(), QPoint(10, 10));
         QCOMPARE(s->Caption(), QStringLiteral("Mixing tank"));
-        QCOMPARE(s->PaintBox()->size(), QSize(380, 300));
+        QCOMPARE(s->PaintBox()->size(), QSize(450, 300));
         QCOMPARE(s->PaintBox()->pos(), QPoint(1, 1));
         QCOMPARE(s->ToolBar()->height(), 26);
         QCOMPARE(s->CloseButton()->text(), QStringLiteral("Close"));
