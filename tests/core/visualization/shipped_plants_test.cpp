@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <set>
 
 using namespace korvo;
 using namespace korvo::test;
@@ -126,6 +128,30 @@ TEST(VisShipped, EveryDescriptionLoadsAndHasATitle) {
         TSimulator sim(host, &ShippedPictures());
         EXPECT_TRUE(sim.SetInfoFile(f)) << (host.M.empty() ? f : host.M.back());
         EXPECT_TRUE(host.M.empty()) << f;
+    }
+}
+
+// A learner wires the program by the plant window: every input and output address that the
+// plant's rules read or write is named by one of its TEXT labels.
+TEST(VisShipped, EveryAddressThePlantUsesIsLabelledInItsWindow) {
+    const std::regex address(R"(%[IQ][XBWD]?[0-9]+(\.[0-7])?)");
+    for (const std::string& f : CollectSimFiles(DataDir)) {
+        std::vector<std::string> lines;
+        ASSERT_TRUE(ReadTextLines(f, lines)) << f;
+        std::set<std::string> used, labelled;
+        for (const std::string& line : lines) {
+            const size_t start = line.find_first_not_of(" \t");
+            if (start == std::string::npos || line[start] == '#')
+                continue;
+            const bool isLabel =
+                line.compare(start, 4, "TEXT") == 0 && line.find('=', start) != std::string::npos;
+            auto& into = isLabel ? labelled : used;
+            for (std::sregex_iterator it(line.begin(), line.end(), address), end; it != end; ++it)
+                into.insert(it->str());
+        }
+        EXPECT_FALSE(used.empty()) << f;
+        for (const std::string& a : used)
+            EXPECT_TRUE(labelled.count(a)) << f << ": no label shows " << a;
     }
 }
 
