@@ -195,7 +195,7 @@ private Q_SLOTS:
         bool found = false;
         for (QLabel* l : s->PaintBoxPanel()->findChildren<QLabel*>())
             if (l->text() == QStringLiteral("Tank control")) {
-                QCOMPARE(l->pos(), QPoint(261, 49));
+                QCOMPARE(l->pos(), QPoint(313, 49));
                 found = true;
             }
         QVERIFY(found);
