@@ -20,25 +20,25 @@ struct WordCase {
 };
 
 const WordCase kWords[] = {
-    {"  JMPCN loop", 2, "JMPCN"},       // caret before the word
-    {"  JMPCN loop", 7, "JMPCN"},       // caret right after it
-    {"  JMPCN loop", 4, "JMPCN"},       // inside
-    {"  JMPCN loop", 9, "loop"},        // the operand
-    {"  AND( x", 6, "AND"},             // after the parenthesis
-    {"  AND( x", 5, "AND"},             // on it
-    {"  )", 2, ")"},                    // closing parenthesis
-    {"  )", 3, ")"},                    // right after it
-    {"  LD T#1.5s", 6, "T#1.5s"},       // typed literal keeps its dot
-    {"  ST %QX0.1", 5, "%QX0.1"},       // direct address
-    {"  ST %QX0.1 ", 11, "%QX0.1"},     // caret right after the address
-    {"  LD timer.Q", 5, "timer"},       // instance part of an output
-    {"  LD timer.Q", 11, "Q"},          // output part
-    {"  LD timer.Q", 10, "timer"},      // on the dot
-    {"loop: LD x", 2, "loop"},          // label
-    {"", 0, ""},                        // empty line
-    {"    ", 2, ""},                    // blanks only
-    {"  LD x", 200, ""},                // caret beyond the end
-    {"x", 1, "x"},                      // caret at the end of the line
+    {"  JMPCN loop", 2, "JMPCN"},   // caret before the word
+    {"  JMPCN loop", 7, "JMPCN"},   // caret right after it
+    {"  JMPCN loop", 4, "JMPCN"},   // inside
+    {"  JMPCN loop", 9, "loop"},    // the operand
+    {"  AND( x", 6, "AND"},         // after the parenthesis
+    {"  AND( x", 5, "AND"},         // on it
+    {"  )", 2, ")"},                // closing parenthesis
+    {"  )", 3, ")"},                // right after it
+    {"  LD T#1.5s", 6, "T#1.5s"},   // typed literal keeps its dot
+    {"  ST %QX0.1", 5, "%QX0.1"},   // direct address
+    {"  ST %QX0.1 ", 11, "%QX0.1"}, // caret right after the address
+    {"  LD timer.Q", 5, "timer"},   // instance part of an output
+    {"  LD timer.Q", 11, "Q"},      // output part
+    {"  LD timer.Q", 10, "timer"},  // on the dot
+    {"loop: LD x", 2, "loop"},      // label
+    {"", 0, ""},                    // empty line
+    {"    ", 2, ""},                // blanks only
+    {"  LD x", 200, ""},            // caret beyond the end
+    {"x", 1, "x"},                  // caret at the end of the line
 };
 
 TEST(HelpWordAt, FindsTheWordUnderTheCaret) {
