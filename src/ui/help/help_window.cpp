@@ -106,8 +106,10 @@ THelpWindow::THelpWindow(THelpEngine& engine, QWidget* parent)
     contents->setHeaderHidden(true);
     FTabs->addTab(contents, QStringLiteral("&Contents"));
     connect(contents, &QHelpContentWidget::linkActivated, this, &THelpWindow::ShowPage);
-    connect(help->contentModel(), &QHelpContentModel::contentsCreated, contents,
-            [contents] { contents->expandToDepth(0); });
+    connect(help->contentModel(), &QHelpContentModel::contentsCreated, this, [this, contents] {
+        contents->expandToDepth(0);
+        SyncContents();
+    });
 
     // Index with its filter field.
     auto* indexPage = new QWidget(FTabs);

@@ -339,6 +339,30 @@ private Q_SLOTS:
                                                missing.join(QStringLiteral("\", \"")) + QLatin1Char('"')));
     }
 
+    // Every command of the main window's menus has its keyword: the caption without '&' and "...".
+    // Submenus filled at run time (the plant models under Processes) are not commands.
+    void indexKnowsEveryMenuCommand() {
+        TIde ide;
+        THelpEngine& engine = Engine(ide);
+        QStringList missing;
+        for (QAction* top : ide.Main->menuBar()->actions()) {
+            if (!top->menu())
+                continue;
+            for (QAction* a : top->menu()->actions()) {
+                if (a->isSeparator() || a->menu())
+                    continue;
+                QString caption = a->text();
+                caption.remove(QLatin1Char('&'));
+                if (caption.endsWith(QStringLiteral("...")))
+                    caption.chop(3);
+                if (engine.Engine()->documentsForKeyword(caption).isEmpty())
+                    missing << caption;
+            }
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("menu commands not in the index: \"") +
+                                               missing.join(QStringLiteral("\", \"")) + QLatin1Char('"')));
+    }
+
     // Every href and img src of every page points at a page or picture of the manual, and an
     // #anchor at an id or name on that page; links leaving the manual are left alone.
     void everyLinkResolves() {
