@@ -136,7 +136,7 @@ class HeadingExtension(Extension):
 
 
 def read_text(path):
-    with open(path, encoding="utf-8") as f:
+    with open(path, encoding="utf-8", errors="replace") as f:
         return f.read().replace("\r\n", "\n")
 
 
@@ -181,8 +181,8 @@ def build(docs, out, title, version):
         page = link.partition("#")[0]
         if page.endswith(".md") and page not in [p for p, _ in pages]:
             pages.append((page, t))
-    if "index.md" not in [p for p, _ in pages] and os.path.isfile(os.path.join(docs, "index.md")):
-        pages.insert(0, ("index.md", title))
+    if "index.md" not in [p for p, _ in pages]:
+        pages.insert(0, ("index.md", title))  # the start page, listed or not
 
     html_dir = os.path.join(out, "html")
     if os.path.isdir(html_dir):
@@ -198,7 +198,7 @@ def build(docs, out, title, version):
     for i, (page, toc_title) in enumerate(pages):
         src = os.path.join(docs, page)
         if not os.path.isfile(src):
-            problems.append("%s: listed in SUMMARY.md but missing" % page)
+            problems.append("%s: missing (listed in SUMMARY.md, or the start page)" % page)
             continue
         info = {"headings": [], "warnings": []}
         md = markdown.Markdown(extensions=["tables", "fenced_code", "sane_lists", HeadingExtension(info)])
