@@ -51,6 +51,7 @@ bool THelpEngine::Open() {
     const QByteArray key = QCryptographicHash::hash(qch.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
     auto* engine = new QHelpEngine(
         cache + QStringLiteral("/korvo-") + QString::fromLatin1(key) + QStringLiteral(".qhc"), this);
+    engine->setReadOnly(false); // QHelpEngineCore starts read-only: no index, no registering
     bool ok = QDir().mkpath(cache) && engine->setupData();
     if (ok) {
         const QString ns = QHelpEngineCore::namespaceName(qch);

@@ -159,6 +159,15 @@ THelpWindow::THelpWindow(THelpEngine& engine, QWidget* parent)
     connect(search->resultWidget(), &QHelpSearchResultWidget::requestShowLink, this, &THelpWindow::ShowPage);
     if (help->isReadOnly())
         searchPage->setEnabled(false);
+
+    // A tab chosen with the mouse or Alt+letter is ready for typing.
+    connect(FTabs, &QTabWidget::currentChanged, this, [this, search](int tab) {
+        if (tab == 1)
+            FIndexFilter->setFocus();
+        else if (tab == 2)
+            if (auto* field = search->queryWidget()->findChild<QLineEdit*>())
+                field->setFocus();
+    });
 }
 
 void THelpWindow::Present() {

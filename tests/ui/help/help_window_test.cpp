@@ -21,6 +21,7 @@
 #include <QHelpIndexWidget>
 #include <QHelpLink>
 #include <QHelpSearchEngine>
+#include <QHelpSearchQueryWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -428,6 +429,9 @@ private Q_SLOTS:
 
         // Full-text search over the pages' text, once the index is built.
         QHelpSearchEngine* search = Engine(ide).Engine()->searchEngine();
+        w->ShowSearch();
+        QVERIFY(search->queryWidget()->isEnabled());
+        QVERIFY(search->queryWidget()->isVisible());
         QSignalSpy indexed(search, &QHelpSearchEngine::indexingFinished);
         search->reindexDocumentation();
         QVERIFY(indexed.wait(20000));
