@@ -9,14 +9,14 @@ set(CPACK_PACKAGE_NAME korvo)
 set(CPACK_PACKAGE_VENDOR "Korvo developers")
 set(CPACK_PACKAGE_CONTACT "Korvo developers <korvo@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "IDE and soft PLC simulator for IEC 61131-3 Instruction List")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- Korvo is a development environment and simulator for PLC programs written in
- IEC 61131-3 Instruction List. Edit the IL files of a project, compile them and
- run them on a soft PLC cycle by cycle or step by step, with breakpoints, a watch
- window, a logic analyzer, a performance window and animated plant models.
- .
- The package holds the IDE (korvo), the command-line compiler and runner
- (korvo-cli), the standard function blocks, the plant models and the manual.")
+# cpack puts the summary first, indents the lines and turns the empty one into " .".
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Korvo is a development environment and simulator for PLC programs written in
+IEC 61131-3 Instruction List. Edit the IL files of a project, compile them and
+run them on a soft PLC cycle by cycle or step by step, with breakpoints, a watch
+window, a logic analyzer, a performance window and animated plant models.
+
+The package holds the IDE (korvo), the command-line compiler and runner
+(korvo-cli), the standard function blocks, the plant models and the manual.")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
