@@ -64,12 +64,19 @@ def md_to_html_path(path):
     return path[:-3] + ".html" if path.endswith(".md") else path
 
 
-def rewrite_link(href):
-    """page.md#x -> page.html#x for links inside the manual; other links stay as they are."""
+def rewrite_link(href, page=None, docs=None, folders=None):
+    """page.md#x -> page.html#x for links inside the manual; a link to a folder of the manual
+    (as GitHub shows one) goes to the folder's listing page, noted in folders. Links leaving
+    the manual stay as they are."""
     if re.match(r"^[a-zA-Z][a-zA-Z0-9+.-]*:", href) or href.startswith(("/", "#")):
         return href
-    page, sep, anchor = href.partition("#")
-    return md_to_html_path(page) + sep + anchor
+    path, sep, anchor = href.partition("#")
+    if docs is not None and path:
+        target = os.path.normpath(os.path.join(os.path.dirname(page), path))
+        if path.endswith("/") or os.path.isdir(os.path.join(docs, target)):
+            folders.add(target)
+            return path.rstrip("/") + "/index.html" + sep + anchor
+    return md_to_html_path(path) + sep + anchor
 
 
 class HeadingProcessor(Treeprocessor):
@@ -122,7 +129,7 @@ class HeadingProcessor(Treeprocessor):
                 self.page["warnings"].append("keyword comment %s is not right after a heading" % words)
         for a in root.iter("a"):
             if a.get("href"):
-                a.set("href", rewrite_link(a.get("href")))
+                a.set("href", rewrite_link(a.get("href"), self.page["path"], self.page["docs"], self.page["folders"]))
 
 
 class HeadingExtension(Extension):
@@ -171,11 +178,52 @@ def nav_html(prev_page, next_page, depth):
     return '<p class="nav">%s</p>\n' % " &nbsp;|&nbsp; ".join(parts)
 
 
+def drop_missing(entries, docs):
+    """SUMMARY entries without the pages that do not exist; their sub-entries move up a level."""
+    kept, dropped = [], []  # dropped: levels of dropped entries still open
+    for level, t, link in entries:
+        while dropped and dropped[-1] >= level:
+            dropped.pop()
+        page = link.partition("#")[0]
+        if page.endswith(".md") and not os.path.isfile(os.path.join(docs, page)):
+            dropped.append(level)
+            continue
+        kept.append((level - len(dropped), t, link))
+    return kept
+
+
+def folder_listing(html_dir, docs, folder, files):
+    """index.html listing the files and subfolders of folder (relative to docs), recursively."""
+    for dirpath, dirnames, names in os.walk(os.path.join(docs, folder)):
+        dirnames[:] = sorted(d for d in dirnames if not d.startswith("."))
+        rel = os.path.relpath(dirpath, docs).replace(os.sep, "/")
+        target = rel + "/index.html"
+        if os.path.exists(os.path.join(html_dir, target)):
+            continue
+        items = ['<li><a href="%s/index.html">%s/</a></li>' % (escape(d), escape(d)) for d in dirnames]
+        items += ['<li><a href="%s">%s</a></li>' % (escape(n), escape(n))
+                  for n in sorted(names) if not n.startswith(".") and not n.endswith(".md")]
+        body = "<h1>%s</h1>\n<ul>\n%s\n</ul>\n" % (escape(rel + "/"), "\n".join(items))
+        depth = rel.count("/") + 1
+        up = "../" * depth
+        nav = '<p class="nav"><a href="%sindex.html">Contents</a></p>\n' % up
+        os.makedirs(os.path.join(html_dir, rel), exist_ok=True)
+        with open(os.path.join(html_dir, target), "w", encoding="utf-8") as f:
+            f.write(page_html(rel + "/", body, depth, nav))
+        files.append(target)
+
+
 def build(docs, out, title, version):
     summary = os.path.join(docs, "SUMMARY.md")
     if not os.path.isfile(summary):
         sys.exit("make_help.py: %s not found" % summary)
+    problems = []
     entries = parse_summary(summary)
+    for _, _, link in entries:
+        page = link.partition("#")[0]
+        if page.endswith(".md") and not os.path.isfile(os.path.join(docs, page)):
+            problems.append("%s: listed in SUMMARY.md but missing; left out of the contents" % page)
+    entries = drop_missing(entries, docs)
     pages = []  # (md path relative to docs, title) in contents order, each once
     for _, t, link in entries:
         page = link.partition("#")[0]
@@ -191,16 +239,17 @@ def build(docs, out, title, version):
     with open(os.path.join(html_dir, "style.css"), "w", encoding="utf-8") as f:
         f.write(STYLE)
 
-    problems = []
+    if not os.path.isfile(os.path.join(docs, "index.md")):
+        problems.append("index.md (the start page) is missing")
+        pages = [p for p in pages if p[0] != "index.md"]
+
     keywords = []  # (keyword, ref)
     files = ["style.css"]
+    folders = set()  # folders of the manual that pages link to
     page_titles = {}
     for i, (page, toc_title) in enumerate(pages):
         src = os.path.join(docs, page)
-        if not os.path.isfile(src):
-            problems.append("%s: missing (listed in SUMMARY.md, or the start page)" % page)
-            continue
-        info = {"headings": [], "warnings": []}
+        info = {"headings": [], "warnings": [], "path": page, "docs": docs, "folders": folders}
         md = markdown.Markdown(extensions=["tables", "fenced_code", "sane_lists", HeadingExtension(info)])
         body = md.convert(read_text(src))
         for w in info["warnings"]:
@@ -221,14 +270,19 @@ def build(docs, out, title, version):
             for k in h["keywords"]:
                 keywords.append((k, ref))
 
-    images = os.path.join(docs, "images")
-    if os.path.isdir(images):
-        for dirpath, _, names in os.walk(images):
-            for name in sorted(names):
-                rel = os.path.relpath(os.path.join(dirpath, name), docs)
-                os.makedirs(os.path.dirname(os.path.join(html_dir, rel)), exist_ok=True)
-                shutil.copyfile(os.path.join(dirpath, name), os.path.join(html_dir, rel))
-                files.append(rel.replace(os.sep, "/"))
+    # Pictures, example files and whatever else the pages link to, as they lie in docs/.
+    for dirpath, dirnames, names in os.walk(docs):
+        dirnames[:] = sorted(d for d in dirnames if not d.startswith("."))
+        for name in sorted(names):
+            if name.startswith(".") or name.endswith(".md"):
+                continue
+            rel = os.path.relpath(os.path.join(dirpath, name), docs)
+            os.makedirs(os.path.dirname(os.path.join(html_dir, rel)), exist_ok=True)
+            shutil.copyfile(os.path.join(dirpath, name), os.path.join(html_dir, rel))
+            files.append(rel.replace(os.sep, "/"))
+    for folder in sorted(folders):
+        if os.path.isdir(os.path.join(docs, folder)):
+            folder_listing(html_dir, docs, folder, files)
 
     write_qhp(out, title, version, entries, keywords, files)
     write_qhcp(out, title)
@@ -248,8 +302,15 @@ def write_qhp(out, title, version, entries, keywords, files):
         "  <metaData name=\"version\" value=%s/>" % quoteattr(version),
         "  <filterSection>",
         "    <toc>",
-        "      <section title=%s ref=\"html/index.html\">" % quoteattr(title),
     ]
+    # The start page is the root of the tree: SUMMARY.md's first entry when that is index.md
+    # (its sub-entries move up a level), else a root of its own titled Title.
+    if entries and entries[0][0] == 0 and entries[0][2] == "index.md":
+        title = entries[0][1]
+        entries = entries[1:]
+        if all(level >= 1 for level, _, _ in entries):
+            entries = [(level - 1, t, link) for level, t, link in entries]
+    lines.append("      <section title=%s ref=\"html/index.html\">" % quoteattr(title))
     # SUMMARY.md levels become nested sections below the manual's root section.
     stack = []
     for level, t, link in entries:
