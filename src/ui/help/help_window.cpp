@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexWidget>
@@ -38,9 +39,22 @@ THelpBrowser::THelpBrowser(THelpEngine& engine, QWidget* parent) : QTextBrowser(
 
 QVariant THelpBrowser::loadResource(int type, const QUrl& name) {
     const QUrl url = name.isRelative() ? source().resolved(name) : name;
-    if (IsManualUrl(url))
-        return FEngine.FileData(url);
-    return QTextBrowser::loadResource(type, name);
+    if (!IsManualUrl(url))
+        return QTextBrowser::loadResource(type, name);
+    const QByteArray data = FEngine.FileData(url);
+    const QString file = url.fileName();
+    if (type != QTextDocument::HtmlResource || file.endsWith(QLatin1String(".html")) ||
+        file.endsWith(QLatin1String(".htm")))
+        return data;
+    // A picture or an example file the manual links to, shown as a page of its own.
+    static const QStringList pictures{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("gif"),
+                                      QStringLiteral("bmp"), QStringLiteral("svg")};
+    const QString title = file.toHtmlEscaped();
+    if (pictures.contains(QFileInfo(file).suffix().toLower()))
+        return QStringLiteral("<html><head><title>%1</title></head><body><img src=\"%1\"></body></html>")
+            .arg(title);
+    return QStringLiteral("<html><head><title>%1</title></head><body><h3>%1</h3><pre>%2</pre></body></html>")
+        .arg(title, QString::fromUtf8(data).toHtmlEscaped());
 }
 
 void THelpBrowser::FollowLink(const QUrl& link) {

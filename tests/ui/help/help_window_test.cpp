@@ -445,6 +445,30 @@ private Q_SLOTS:
         QVERIFY(jmpcnPage);
     }
 
+    // Links between pages stay in the help window, example files show as text, links leaving the
+    // manual go to the desktop's browser.
+    void linksInsideAndOutsideTheManual() {
+        TIde ide;
+        Help(ide).ShowContents();
+        THelpWindow* w = Help(ide).Window();
+        Q_EMIT w->Browser()->anchorClicked(QUrl(QStringLiteral("examples/first.il")));
+        QCOMPARE(w->CurrentUrl().path(), QStringLiteral("/manual/html/examples/first.il"));
+        QVERIFY2(w->Browser()->toPlainText().contains(QStringLiteral("  LD TRUE\n  ST lamp")),
+                 qPrintable(w->Browser()->toPlainText()));
+        // Relative to the example: its folder's listing.
+        Q_EMIT w->Browser()->anchorClicked(QUrl(QStringLiteral("index.html")));
+        QCOMPARE(w->CurrentUrl().path(), QStringLiteral("/manual/html/examples/index.html"));
+        QVERIFY(w->Browser()->toPlainText().contains(QStringLiteral("first.il")));
+
+        TUrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        const QUrl before = w->CurrentUrl();
+        Q_EMIT w->Browser()->anchorClicked(QUrl(QStringLiteral("https://example.org/plc")));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(catcher.Opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/plc"))});
+        QCOMPARE(w->CurrentUrl(), before);
+    }
+
     void missingManualIsReportedNotFatal() {
         if (QFileInfo::exists(QStringLiteral(KORVO_INSTALLED_DATA_DIR "/help/korvo.qch")))
             QSKIP("a manual is installed on this machine");
