@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -56,6 +57,22 @@ THelpController::THelpController(QWidget* parent, std::function<void(const QStri
         QWidget* focus = QApplication::focusWidget();
         ShowContextHelp(focus ? focus : QApplication::activeWindow());
     });
+    // A modal message box blocks the F1 shortcut: the filter answers F1 there.
+    qApp->installEventFilter(this);
+}
+
+bool THelpController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+        !FPendingError.isEmpty()) {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (modal && qobject_cast<QMessageBox*>(modal) && w && (w == modal || modal->isAncestorOf(w)) &&
+            qobject_cast<QMessageBox*>(modal)->text().contains(FPendingError)) {
+            ShowContextHelp(modal);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 THelpController::~THelpController() {

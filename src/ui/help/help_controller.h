@@ -55,6 +55,10 @@ public:
     THelpWindow* Window() const { return FWindow; }
     QMessageBox* OnlineInformationBox() const { return FOnlineInfo; }
 
+protected:
+    // F1 in the message box that shows an error: that message's page.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     THelpWindow* OpenWindow();
     bool PendingErrorValid() const;

@@ -292,6 +292,24 @@ private Q_SLOTS:
         QVERIFY(Shown(ide) != page);
     }
 
+    // The error's own message box blocks the F1 shortcut; F1 there still finds the message's page.
+    void f1InTheErrorsMessageBox() {
+        TIde ide({scratch.Path(QStringLiteral("badjump.il"))});
+        ide.Main->ToolProgStepOverClick();
+        QCOMPARE(ide.Prompts.Messages.size(), size_t(1));
+        QMessageBox box(QMessageBox::Information, QString(), QString::fromStdString(ide.Prompts.Messages[0]),
+                        QMessageBox::Ok);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        QTest::keyClick(&box, Qt::Key_F1);
+        QCOMPARE(Shown(ide), IndexUrl(Engine(ide), QStringLiteral("Unknown label")));
+        // Another message box (a question, say) is left alone.
+        Help(ide).Window()->hide();
+        box.setText(QStringLiteral("Save changes?"));
+        QTest::keyClick(&box, Qt::Key_F1);
+        QVERIFY(!Help(ide).Window()->isVisible());
+    }
+
     void f1ElsewhereShowsTheWindowsPage() {
         TIde ide({}, true);
         auto* watch = ide.Main->findChild<TWatchForm*>();
