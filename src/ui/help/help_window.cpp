@@ -105,6 +105,14 @@ THelpWindow::THelpWindow(THelpEngine& engine, QWidget* parent)
         QIcon::fromTheme(QStringLiteral("go-home"), style()->standardIcon(QStyle::SP_DirHomeIcon)),
         QStringLiteral("&Home"), this,
         [this] { ShowPage(THelpEngine::PageUrl(QStringLiteral("index.html"))); });
+    bar->addSeparator();
+    QAction* zoomIn = bar->addAction(QIcon::fromTheme(QStringLiteral("zoom-in")), QStringLiteral("Zoom &In"),
+                                     FBrowser, [this] { FBrowser->zoomIn(1); });
+    zoomIn->setShortcut(QKeySequence::ZoomIn);
+    QAction* zoomOut =
+        bar->addAction(QIcon::fromTheme(QStringLiteral("zoom-out")), QStringLiteral("Zoom &Out"), FBrowser,
+                       [this] { FBrowser->zoomOut(1); });
+    zoomOut->setShortcut(QKeySequence::ZoomOut);
     connect(FBrowser, &QTextBrowser::backwardAvailable, FBack, &QAction::setEnabled);
     connect(FBrowser, &QTextBrowser::forwardAvailable, FForward, &QAction::setEnabled);
     connect(FBrowser, &QTextBrowser::sourceChanged, this, [this] {
