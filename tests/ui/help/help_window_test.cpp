@@ -450,13 +450,19 @@ private Q_SLOTS:
         w->ShowSearch();
         QVERIFY(search->queryWidget()->isEnabled());
         QVERIFY(search->queryWidget()->isVisible());
+        // The index is built in the background when the manual is opened (again after the manual
+        // changed): search, and while nothing is found wait for indexing to finish, a few times.
         QSignalSpy indexed(search, &QHelpSearchEngine::indexingFinished);
-        search->reindexDocumentation();
-        QVERIFY(indexed.wait(20000));
-        QSignalSpy found(search, &QHelpSearchEngine::searchingFinished);
-        search->search(QStringLiteral("JMPCN"));
-        QVERIFY(found.wait(10000));
-        QVERIFY(found.at(0).at(0).toInt() > 0);
+        int hits = 0;
+        for (int round = 0; round < 5 && hits == 0; ++round) {
+            QSignalSpy found(search, &QHelpSearchEngine::searchingFinished);
+            search->search(QStringLiteral("JMPCN"));
+            QVERIFY(found.wait(10000));
+            hits = found.at(0).at(0).toInt();
+            if (hits == 0)
+                indexed.wait(5000);
+        }
+        QVERIFY(hits > 0);
         bool jmpcnPage = false;
         for (const QHelpSearchResult& r : search->searchResults(0, search->searchResultCount()))
             jmpcnPage = jmpcnPage || r.url().path() == IndexUrl(Engine(ide), QStringLiteral("JMPCN")).path();
