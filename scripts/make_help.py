@@ -246,7 +246,6 @@ def build(docs, out, title, version):
     keywords = []  # (keyword, ref)
     files = ["style.css"]
     folders = set()  # folders of the manual that pages link to
-    page_titles = {}
     for i, (page, toc_title) in enumerate(pages):
         src = os.path.join(docs, page)
         info = {"headings": [], "warnings": [], "path": page, "docs": docs, "folders": folders}
@@ -255,7 +254,6 @@ def build(docs, out, title, version):
         for w in info["warnings"]:
             problems.append("%s: %s" % (page, w))
         page_title = next((h["title"] for h in info["headings"] if h["level"] == 1), toc_title)
-        page_titles[page] = page_title
         depth = page.count("/")
         nav = nav_html(pages[i - 1] if i > 0 else None, pages[i + 1] if i + 1 < len(pages) else None, depth)
         target = md_to_html_path(page)
@@ -263,8 +261,8 @@ def build(docs, out, title, version):
         with open(os.path.join(html_dir, target), "w", encoding="utf-8") as f:
             f.write(page_html(page_title, body, depth, nav))
         files.append(target)
-        for h in info["headings"]:
-            ref = target if h["level"] == 1 else "%s#%s" % (target, h["id"])
+        for n, h in enumerate(info["headings"]):
+            ref = target if n == 0 else "%s#%s" % (target, h["id"])  # the page's first heading: its top
             if h["level"] <= 3:
                 keywords.append((h["title"], ref))
             for k in h["keywords"]:
