@@ -475,14 +475,20 @@ private Q_SLOTS:
         TIde ide;
         Help(ide).ShowContents();
         THelpWindow* w = Help(ide).Window();
-        Q_EMIT w->Browser()->anchorClicked(QUrl(QStringLiteral("examples/first.il")));
-        QCOMPARE(w->CurrentUrl().path(), QStringLiteral("/manual/html/examples/first.il"));
-        QVERIFY2(w->Browser()->toPlainText().contains(QStringLiteral("  LD TRUE\n  ST lamp")),
-                 qPrintable(w->Browser()->toPlainText()));
-        // Relative to the example: its folder's listing.
-        Q_EMIT w->Browser()->anchorClicked(QUrl(QStringLiteral("index.html")));
-        QCOMPARE(w->CurrentUrl().path(), QStringLiteral("/manual/html/examples/index.html"));
-        QVERIFY(w->Browser()->toPlainText().contains(QStringLiteral("first.il")));
+        // An example file of the manual, shown with its lines as they are.
+        const QList<QUrl> examples = Engine(ide).Engine()->files(QString::fromLatin1(THelpEngine::Namespace),
+                                                                 QString(), QStringLiteral("il"));
+        QVERIFY(!examples.isEmpty());
+        const QString example = examples.first().path().section(QStringLiteral("/html/"), 1);
+        Q_EMIT w->Browser()->anchorClicked(QUrl(example));
+        QCOMPARE(w->CurrentUrl(), examples.first());
+        const QStringList lines = QString::fromUtf8(Engine(ide).Engine()->fileData(examples.first()))
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(lines.size() >= 2);
+        const QString twoLines = lines[lines.size() - 2] + QLatin1Char('\n') + lines.last();
+        QVERIFY2(w->Browser()->toPlainText().contains(twoLines), qPrintable(w->Browser()->toPlainText()));
+        w->BackAction()->trigger();
+        QCOMPARE(w->CurrentUrl().path(), QStringLiteral("/manual/html/index.html"));
 
         TUrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
