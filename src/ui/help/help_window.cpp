@@ -106,6 +106,11 @@ THelpWindow::THelpWindow(THelpEngine& engine, QWidget* parent)
         QStringLiteral("&Home"), this,
         [this] { ShowPage(THelpEngine::PageUrl(QStringLiteral("index.html"))); });
     bar->addSeparator();
+    FOpenInBrowser = bar->addAction(QIcon::fromTheme(QStringLiteral("internet-web-browser")),
+                                    QStringLiteral("Open in &Browser"), this,
+                                    [this] { QDesktopServices::openUrl(LocalUrl(FBrowser->source())); });
+    FOpenInBrowser->setToolTip(
+        QStringLiteral("Open this page in the desktop's web browser (to print it, say)"));
     QAction* zoomIn = bar->addAction(QIcon::fromTheme(QStringLiteral("zoom-in")), QStringLiteral("Zoom &In"),
                                      FBrowser, [this] { FBrowser->zoomIn(1); });
     zoomIn->setShortcut(QKeySequence::ZoomIn);
@@ -224,6 +229,16 @@ void THelpWindow::ShowContents() {
 void THelpWindow::ShowSearch() {
     FTabs->setCurrentIndex(2);
     Present();
+}
+
+QUrl THelpWindow::LocalUrl(const QUrl& page) const {
+    const QString prefix = QStringLiteral("/%1/").arg(QString::fromLatin1(THelpEngine::VirtualFolder));
+    QString path = page.path();
+    if (path.startsWith(prefix))
+        path.remove(0, prefix.size());
+    QUrl local = QUrl::fromLocalFile(FEngine.HelpDir() + QLatin1Char('/') + path);
+    local.setFragment(page.fragment());
+    return local;
 }
 
 QUrl THelpWindow::CurrentUrl() const {

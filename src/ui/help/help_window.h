@@ -47,6 +47,9 @@ public:
     QLineEdit* IndexFilter() const { return FIndexFilter; }
     QAction* BackAction() const { return FBack; }
     QAction* ForwardAction() const { return FForward; }
+    QAction* OpenInBrowserAction() const { return FOpenInBrowser; }
+    // The installed HTML file (with its #anchor) of a qthelp:// page address.
+    QUrl LocalUrl(const QUrl& page) const;
 
 private:
     void Present();
@@ -59,6 +62,7 @@ private:
     QAction* FBack = nullptr;
     QAction* FForward = nullptr;
     QAction* FHome = nullptr;
+    QAction* FOpenInBrowser = nullptr;
 };
 
 } // namespace korvo::ui

@@ -490,6 +490,16 @@ private Q_SLOTS:
         w->BackAction()->trigger();
         QCOMPARE(w->CurrentUrl().path(), QStringLiteral("/manual/html/index.html"));
 
+        // The page in the desktop's browser: the installed HTML file.
+        TUrlCatcher files;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &files, "open");
+        w->ShowPage(IndexUrl(Engine(ide), QStringLiteral("JMPCN")));
+        w->OpenInBrowserAction()->trigger();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(files.Opened.size(), 1);
+        QCOMPARE(files.Opened[0].fragment(), IndexUrl(Engine(ide), QStringLiteral("JMPCN")).fragment());
+        QVERIFY2(QFileInfo::exists(files.Opened[0].toLocalFile()), qPrintable(files.Opened[0].toString()));
+
         TUrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
         const QUrl before = w->CurrentUrl();
