@@ -46,6 +46,20 @@ TEST(HelpWordAt, FindsTheWordUnderTheCaret) {
         EXPECT_EQ(HelpWordAt(c.Line, c.Column), c.Word) << '"' << c.Line << "\" at " << c.Column;
 }
 
+// Every caret position of awkward lines, also past the end: the word is always a piece of the line.
+TEST(HelpWordAt, StaysInsideTheLineAtEveryColumn) {
+    const char* lines[] = {"",   "(",  ")",  ".",     "%",  "#",  "a.",           ".a",       "..",
+                           "%.", "a(", "(a", "x.y.z", "T#", "#T", "  LD%IX0.0(*", "\t\tJMP\t"};
+    for (const char* line : lines) {
+        const std::string l = line;
+        for (size_t col = 0; col <= l.size() + 3; ++col) {
+            const std::string w = HelpWordAt(l, col);
+            EXPECT_TRUE(w.empty() || w == ")" || l.find(w) != std::string::npos)
+                << '"' << l << "\" at " << col << " gave \"" << w << '"';
+        }
+    }
+}
+
 struct CandidateCase {
     const char* Word;
     std::vector<std::string> Candidates;
