@@ -301,13 +301,12 @@ def write_qhp(out, title, version, entries, keywords, files):
         "  <filterSection>",
         "    <toc>",
     ]
-    # The start page is the root of the tree: SUMMARY.md's first entry when that is index.md
-    # (its sub-entries move up a level), else a root of its own titled Title.
-    if entries and entries[0][0] == 0 and entries[0][2] == "index.md":
+    # The root of the tree is the start page: SUMMARY.md's first entry when that is index.md and
+    # holds all the others, else a root of its own titled Title above SUMMARY.md's entries.
+    if (entries and entries[0][0] == 0 and entries[0][2] == "index.md"
+            and all(level >= 1 for level, _, _ in entries[1:])):
         title = entries[0][1]
-        entries = entries[1:]
-        if all(level >= 1 for level, _, _ in entries):
-            entries = [(level - 1, t, link) for level, t, link in entries]
+        entries = [(level - 1, t, link) for level, t, link in entries[1:]]
     lines.append("      <section title=%s ref=\"html/index.html\">" % quoteattr(title))
     # SUMMARY.md levels become nested sections below the manual's root section.
     stack = []

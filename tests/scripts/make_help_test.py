@@ -109,6 +109,16 @@ class Build(unittest.TestCase):
         self.assertIn("html/child.html", files)
         self.assertNotIn("html/gone.html", files)
 
+    def test_a_start_page_beside_the_chapters_gets_the_manuals_root_above_it(self):
+        qhp = self.build({
+            "SUMMARY.md": "- [Welcome](index.md)\n- [Chapter](chapter.md)\n",
+            "index.md": "# Welcome\n",
+            "chapter.md": "# Chapter\n",
+        })
+        root = qhp.find("filterSection/toc/section")
+        self.assertEqual((root.get("title"), root.get("ref")), ("Manual", "html/index.html"))
+        self.assertEqual([s.get("title") for s in root], ["Welcome", "Chapter"])
+
 
 if __name__ == "__main__":
     unittest.main()
