@@ -1,10 +1,12 @@
 // korvo: the IDE's main routine. Title, error log, window system, splash, the windows of the
 // start sequence and the command line, the event loop, and the log closed at the end.
 #include "dialogs/splash.h"
+#include "help/help_controller.h"
 #include "log/error_log.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/start_sequence.h"
 #include "project/project_manager.h"
+#include "visualization/vis_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -85,6 +87,11 @@ int main(int argc, char* argv[]) {
     QSettings settings(QStringLiteral("korvo"), QStringLiteral("korvo"));
     mainForm->UseSettings(&settings);
     mainForm->EnableRecovery(korvo::ui::TMainForm::DefaultRecoveryFolder());
+    // Opening a plant offers its exercise page in the help window.
+    korvo::ui::SetExercisePageViewer([form = mainForm.get()](const QString& page) {
+        if (korvo::ui::THelpController* help = form->Help())
+            help->ShowManualPage(page);
+    });
     if (!logNotice.empty())
         mainForm->Prompts().ShowMessage(logNotice);
 
@@ -93,6 +100,7 @@ int main(int argc, char* argv[]) {
     // Unsaved texts of a session that crashed: offered once the window is up.
     mainForm->OfferRecovery();
     const int rc = QApplication::exec();
+    korvo::ui::SetExercisePageViewer(nullptr);
     mainForm.reset();
     korvo::CloseErrorLog();
     return rc;

@@ -119,6 +119,26 @@ void THelpController::ShowReference() {
         w->ShowPage(THelpEngine::PageUrl(QStringLiteral("il-reference.html")));
 }
 
+void THelpController::ShowManualPage(const QString& Page) {
+    QString page = Page;
+    const qsizetype hash = page.indexOf(QLatin1Char('#'));
+    const qsizetype end = hash < 0 ? page.size() : hash;
+    if (page.left(end).endsWith(QLatin1String(".md")))
+        page.replace(end - 3, 3, QStringLiteral(".html"));
+    THelpWindow* w = OpenWindow();
+    if (!w)
+        return;
+    const QUrl url = THelpEngine::PageUrl(page);
+    QUrl file = url;
+    file.setFragment(QString());
+    if (FEngine->FileData(file).isEmpty()) {
+        if (FShowMessage)
+            FShowMessage(QStringLiteral("The manual has no page %1.").arg(Page));
+        return;
+    }
+    w->ShowPage(url);
+}
+
 void THelpController::ShowOnlineInformation() {
     const QString dir = THelpEngine::FindHelpDir();
     if (dir.isEmpty()) {

@@ -41,6 +41,9 @@ public:
     void ShowKeywordSearch();
     void ShowReference();
     void ShowOnlineInformation();
+    // A page of the manual by its Markdown name, as pages link to each other
+    // ("exercises/tank.md", "il-reference.md#jmpcn"); a message when the manual lacks it.
+    void ShowManualPage(const QString& Page);
     // Context help for Focus (the focus widget, or a window when nothing has the focus).
     void ShowContextHelp(QWidget* Focus);
 

@@ -11,6 +11,9 @@
 #include "log/error_log.h"
 #include "model/plc_types.h"
 #include "monitor/watch_window.h"
+#include "visualization/picture_library.h"
+#include "visualization/plant_catalogue.h"
+#include "visualization/simulator.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -507,6 +510,44 @@ private Q_SLOTS:
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QCOMPARE(catcher.Opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/plc"))});
         QCOMPARE(w->CurrentUrl(), before);
+    }
+
+    // Pages named as the manual's Markdown links them (a plant's exercise page, say).
+    void manualPagesByTheirMarkdownNames() {
+        TIde ide;
+        Help(ide).ShowManualPage(QStringLiteral("il-reference.md#jmpcn"));
+        QCOMPARE(Shown(ide).path(), QStringLiteral("/manual/html/il-reference.html"));
+        QCOMPARE(Shown(ide).fragment(), QStringLiteral("jmpcn"));
+        QVERIFY(ide.Prompts.Messages.empty());
+        Help(ide).ShowManualPage(QStringLiteral("exercises/no-such-page.md"));
+        QCOMPARE(ide.Prompts.Messages.size(), size_t(1));
+        QVERIFY(QString::fromStdString(ide.Prompts.Messages[0]).contains(QStringLiteral("no-such-page.md")));
+        QCOMPARE(Shown(ide).path(), QStringLiteral("/manual/html/il-reference.html"));
+    }
+
+    // Every exercise page the plant catalogue names is a page of the manual.
+    void everyPlantsExercisePageIsInTheManual() {
+        if (!QFileInfo::exists(QStringLiteral(KORVO_SOURCE_DIR "/docs/SUMMARY.md")))
+            QSKIP("the test manual stands in; it has no exercise pages");
+        TIde ide;
+        THelpEngine& engine = Engine(ide);
+        const std::string dataDir = FindVisDataDir();
+        TPlantCatalogue catalogue;
+        QVERIFY(catalogue.Load(dataDir));
+        QStringList missing;
+        int pages = 0;
+        for (const std::string& sdf : CollectSimFiles(dataDir)) {
+            const TPlantEntry* entry = catalogue.Find(sdf);
+            if (!entry || entry->ExercisePage.empty())
+                continue;
+            ++pages;
+            QString html = QString::fromStdString(entry->ExercisePage);
+            html.replace(QRegularExpression(QStringLiteral("\\.md$")), QStringLiteral(".html"));
+            if (engine.FileData(THelpEngine::PageUrl(html)).isEmpty())
+                missing << QString::fromStdString(entry->ExercisePage);
+        }
+        QVERIFY(pages > 0);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
     }
 
     void missingManualIsReportedNotFatal() {
