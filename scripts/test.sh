@@ -10,9 +10,15 @@ bash scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVO_WERROR=ON
+# Configured for /usr, so the same build also makes the Debian package below.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVO_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# Desktop entry and AppStream metadata, then the Debian package and what it holds.
+desktop-file-validate data/desktop/korvo.desktop
+appstreamcli validate --no-net data/desktop/org.korvo.Korvo.metainfo.xml
+bash scripts/check-package.sh "$(bash scripts/package.sh build | tail -1)"
 
 if [ "${KORVO_SKIP_SANITIZE:-0}" != "1" ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVO_WERROR=ON -DKORVO_SANITIZE=ON \

@@ -5,6 +5,7 @@
 #include "dialogs/qt_prompts.h"
 #include "editor/editor_view.h"
 #include "editor/search_bar.h"
+#include "help/help_controller.h"
 #include "mainwindow/compile_bridge.h"
 #include "project/project_services.h"
 #include "project/recovery.h"
@@ -462,8 +463,10 @@ void TMainForm::CreateMenus() {
     FMenuExecuteProcesses->setObjectName(QStringLiteral("MenuExecuteProcesses"));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    for (const char* item : {"&Contents", "&Keyword Search", "IEC &Reference", "&Online Information"})
-        help->addAction(QString::fromLatin1(item))->setEnabled(false); // no help is shipped
+    FHelp =
+        new THelpController(this, [this](const QString& text) { FPrompts->ShowMessage(text.toStdString()); });
+    FHelp->AddMenuEntries(help);
+    addAction(FHelp->ContextHelpAction());
     help->addSeparator();
     QAction* about = help->addAction(QStringLiteral("&About..."));
     connect(about, &QAction::triggered, this, [this] {
@@ -611,6 +614,7 @@ bool TMainForm::Compile() {
     if (ok)
         return true;
     if (pouIndex < 0 || pouIndex >= static_cast<int32_t>(project.POUList.size())) {
+        FHelp->NoteShownError(QString::fromStdString(message), FEditForm ? FEditForm->Editor() : nullptr);
         FPrompts->ShowMessage(message);
         return false;
     }
@@ -621,6 +625,7 @@ bool TMainForm::Compile() {
         if (tab >= 0 && FEditForm->TabInfos()[static_cast<size_t>(tab)].POUIndex == pouIndex)
             FEditForm->GotoPosition(lIndex + 1, chIndex + 1);
     }
+    FHelp->NoteShownError(QString::fromStdString(message), FEditForm ? FEditForm->Editor() : nullptr);
     FPrompts->ShowMessage(CompileErrorText(project, pouIndex, lIndex, chIndex, message));
     return false;
 }
@@ -801,6 +806,7 @@ void TMainForm::ShowRuntimeError(const std::string& text) {
             where = " in file " + QFileInfo(QString::fromStdString(p.FileName)).fileName().toStdString() +
                     " in line " + std::to_string(line + 1);
     }
+    FHelp->NoteShownError(QString::fromStdString(text + where), FEditForm ? FEditForm->Editor() : nullptr);
     FPrompts->ShowError(text + where);
 }
 

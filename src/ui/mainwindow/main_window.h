@@ -33,6 +33,7 @@ namespace korvo::ui {
 
 class TEditForm;
 class TForcesDialog;
+class THelpController;
 class TQtPrompts;
 
 // The tool bar strip; reports its resizes so the main window can rearrange the two bars.
@@ -67,6 +68,7 @@ public:
     TEditForm* EditForm() const { return FEditForm; }
     IProjectPrompts& Prompts() { return *FPrompts; }
     QString HelpFile() const { return FHelpFile; }
+    THelpController* Help() const { return FHelp; }
 
     // Places the monitoring views and visualizations plug into.
     QWidget* EditorPanel() const { return FEditorPanel; }
@@ -197,6 +199,7 @@ private:
     QWidget* FStatisticsForm = nullptr;
     QWidget* FAboutbox = nullptr;
     QString FHelpFile;
+    THelpController* FHelp = nullptr;
     QTimer FRunTimer;
     QTimer FRecoveryTimer;
     QTimer FForcePoll;
