@@ -166,8 +166,14 @@ void DumpPOU(const TProjectDesc& p, size_t index) {
         std::string adr = std::to_string(v->MemAdr);
         if (v->DataSize == 1)
             adr += "." + std::to_string(v->BitAdr);
-        std::printf("    %-20s %-12s %-16s byte %-8s size %" PRId32 " bits\n", v->VarName.c_str(),
-                    VarKindName(v->VarType), TypeName(p, v->DataType).c_str(), adr.c_str(), v->DataSize);
+        std::string extra;
+        if (v->Constant)
+            extra += "  CONSTANT";
+        if (!v->Init.empty())
+            extra += "  := " + v->Init;
+        std::printf("    %-20s %-12s %-16s byte %-8s size %" PRId32 " bits%s\n", v->VarName.c_str(),
+                    VarKindName(v->VarType), TypeName(p, v->DataType).c_str(), adr.c_str(), v->DataSize,
+                    extra.c_str());
     }
     std::printf("  code:\n");
     for (size_t i = 0; i < pou.CmdCount; ++i) {

@@ -289,6 +289,8 @@ struct TVarDesc {
     int32_t DataType = 0;
     int32_t DataSize = 0;
     uint8_t Initial = 0;
+    bool Constant = false; // declared in VAR CONSTANT: no store may write it
+    std::string Init;      // the initial value as declared ("5", "(PT := T#5S)"); empty for none
 };
 
 struct TLabelDesc {
@@ -339,6 +341,9 @@ struct TPOUDesc {
     int32_t LocalMemSize = 0;
     int32_t ConstMemSize = 0;
     std::vector<uint8_t> ConstMem;
+    // Memory of the frame (PROGRAM) at a cold start: initial values of variables and instances;
+    // empty when every byte starts at zero. A FUNCTION_BLOCK's is its type's Initial.
+    std::vector<uint8_t> InitImage;
     std::vector<std::string> Identifiers; // upper case
     TPOUType POUType = PTUNKNOWN;
     int32_t ReturnAdr = 0;

@@ -87,9 +87,9 @@ TEST(Scanner, ExtraWordCharactersOnlyAfterAWordCharacter) {
 
 TEST(Scanner, Identifiers) {
     TCompileContext ctx;
-    for (const char* ok : {"Motor_1", "_x", "a1", "CTU1"})
+    for (const char* ok : {"Motor_1", "_x", "a1", "CTU1", "Q", "n", "S1", "CV", "r"})
         EXPECT_TRUE(IsIdent(ctx, ok)) << ok;
-    for (const char* bad : {"", "1x", "a__b", "a-b", "ton", "ld", "TRUE", "END_VAR", "Q", "x "})
+    for (const char* bad : {"", "1x", "a__b", "a-b", "ton", "ld", "TRUE", "END_VAR", "LINT", "x "})
         EXPECT_FALSE(IsIdent(ctx, bad)) << bad;
     ctx.COMPILINGSTANDARDIL = true;
     EXPECT_TRUE(IsIdent(ctx, "ton"));

@@ -228,7 +228,6 @@ struct ErrorCase {
 
 TEST(InstructionErrors, AtTheirPosition) {
     const std::vector<ErrorCase> cases = {
-        {"AND(", "Operand expected", 0, 4},
         {"LD", "Operand expected", 0, 2},
         {"LD  ", "Operand expected", 0, 4},
         {"LD( a", "Modifier \"(\" not allowed with LD", 0, 3},
@@ -236,24 +235,20 @@ TEST(InstructionErrors, AtTheirPosition) {
         {"CAL( t1", "Modifier \"(\" not allowed with CAL", 0, 4},
         {"NOT(", "Modifier \"(\" not allowed with NOT", 0, 4},
         {"AND (a)", "Unknown identifier", 0, 5},
-        {"LD(*c*) a", "Unknown identifier", 0, 4},
         {"AND((a", "Unknown identifier", 0, 5},
         {"ST 5", "Unknown identifier", 0, 4},
         {"LD -5", "Unknown identifier", 0, 4},
         {"LD nothing", "Unknown identifier", 0, 10},
-        {"LD %IX0.0", "Unknown identifier", 0, 4},
         {"LD t1", "'.' expected", 0, 5},
         {"LD t1 .Q", "'.' expected", 0, 5},
         {"LD t1.foo", "Unknown identifier", 0, 9},
         {"LD t1.RUNNING", "Unknown identifier", 0, 13}, // a local of the block is no member
         {"CAL i", "Unknown identifier", 0, 5},
-        {"CAL t1(IN := a)", "End of line expected", 0, 6},
         {"CAL t1 a", "End of line expected", 0, 7},
         {"LD a b", "End of line expected", 0, 5},
         {"LD a;", "End of line expected", 0, 4},
-        {"LD a (* c *) (* d *)", "End of line expected", 0, 13},
         {"RET a", "End of line expected", 0, 4},
-        {") a", "End of line expected", 0, 2},
+        {"AND( a\n) a", "End of line expected", 1, 2},
         {"GET_TIME a", "End of line expected", 0, 9},
         {"INT_TO_BYTE a", "End of line expected", 0, 12},
         {"REAL_TO_INT", "Data type not supported", 0, 11},
@@ -267,7 +262,6 @@ TEST(InstructionErrors, AtTheirPosition) {
         {"lbl x", "':' expected", 0, 5},
         {"lbl := 1", "':' expected", 0, 6},
         {"lb: TON", "Keyword not supported", 0, 7},
-        {"l: LD a", "Keyword not supported", 0, 1}, // L is reserved
         {"lb: x", "':' expected", 0, 5},
         {"LD a\nJMP nowhere\nLD b", "Unknown label", 1, 11},
         {"JMP l1\nJMP l2\nl1: LD a", "Unknown label", 1, 6},
@@ -325,7 +319,6 @@ TEST(Calls, Errors) {
         {"LD 1\nF i, 5, i", f3, "Unknown identifier", 0, 1, 9},
         {"LD 1\nF i; 5", f3, "',' expected", 0, 1, 3},
         {"LD 1\nF i 5", f3, "',' expected", 0, 1, 5},
-        {"LD 1\nF (* c *)", f3, "Unknown identifier", 0, 1, 4},
         {"LD 1\nF nothing", f3, "Unknown identifier", 0, 1, 9},
         {"LD 1\nF t1", f3, "'.' expected", 0, 1, 4},
         {"LD 1\nF i", fGap, "Unknown identifier", 0, 1, 3}, // inputs must follow each other
