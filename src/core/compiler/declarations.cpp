@@ -142,14 +142,7 @@ void TPOUCompiler::BlockQualifier(std::string& line) {
 }
 
 void TPOUCompiler::FailUnsupported(const std::string& word) {
-    std::string u = UpperCase(word);
-    if (u == "VAR_GLOBAL" || u == "VAR_EXTERNAL" || u == "VAR_ACCESS")
-        C.Fail(u + " is not supported yet: declare the variable in the PROGRAM and pass it as an input");
-    if (u == "STRUCT" || u == "END_STRUCT" || u == "TYPE" || u == "END_TYPE")
-        C.Fail("Data type declarations (TYPE, STRUCT) are not supported yet");
-    if (u == "ARRAY")
-        C.Fail("ARRAY is not supported yet");
-    C.Fail(msg::KeywordNotSupported);
+    C.Fail(UnsupportedKeywordMessage(word));
 }
 
 void TPOUCompiler::DeclarationLine(std::string name, std::string& line) {
@@ -266,26 +259,17 @@ bool FitsType(int64_t v, int32_t type) {
 } // namespace
 
 TUS64 TPOUCompiler::InitialLiteral(int32_t type, std::string& line, std::string& text) {
-    const int32_t column = C.ACHINDEX;
     text = LiteralText(C, line);
     int32_t litType = 0;
     TUS64 value{};
-    const std::string name = GetTypeDesc(type, Project.TypeList) ? GetTypeDesc(type, Project.TypeList)->TypeName : "?";
-    bool ok = false;
-    try {
-        ok = GetLiteralValue(text, litType, value);
-    } catch (const ECompileError&) {
-        C.ACHINDEX = column;
-        throw;
-    }
-    C.ACHINDEX = column;
-    if (!ok)
+    const TTypeDesc* td = GetTypeDesc(type, Project.TypeList);
+    const std::string name = td ? td->TypeName : "?";
+    if (!GetLiteralValue(text, litType, value))
         C.Fail("Literal of type " + name + " expected as initial value");
-    if (litType != TR_SLITERAL && litType != type && !(litType == TR_BOOL && type == TR_BOOL))
+    if ((litType != TR_SLITERAL && litType != type) || (litType == TR_SLITERAL && type == TR_TIME))
         C.Fail("Literal of type " + name + " expected as initial value");
     if (!FitsType(value.S64, type))
         C.Fail("Initial value out of the range of " + name);
-    C.ACHINDEX = column + int32_t(text.size());
     return value;
 }
 
@@ -315,7 +299,7 @@ void TPOUCompiler::InitialValue(size_t first, std::string& line) {
         for (const auto& mv : fb->VarList)
             if (SameText(mv->VarName, member))
                 m = mv.get();
-        if (!m || m->DataType >= 0 || (m->VarType != VTVAR_INPUT && m->VarType != VTVAR_OUTPUT))
+        if (!m || m->DataType >= 0 || m->VarType != VTVAR_INPUT)
             C.Fail("Input of " + fb->POUName + " expected");
         SkipWhitespace(C, line);
         if (line.compare(0, 2, ":=") != 0)
@@ -339,6 +323,9 @@ void TPOUCompiler::InitialValue(size_t first, std::string& line) {
 }
 
 int32_t TPOUCompiler::LookupDeclType(const std::string& name) {
+    if (SameText(name, "ARRAY") || SameText(name, "STRUCT") || SameText(name, "STRING") ||
+        SameText(name, "WSTRING"))
+        FailUnsupported(name);
     int32_t iec = FindIECType(name);
     if (iec >= 0)
         return TypeRef(iec);
@@ -421,7 +408,8 @@ void TPOUCompiler::PrepareILProcessing() {
 }
 
 namespace {
-void WriteValue(std::vector<uint8_t>& image, int32_t adr, uint8_t bit, int32_t type, int32_t dataSize, uint64_t v) {
+void WriteValue(std::vector<uint8_t>& image, int32_t adr, uint8_t bit, int32_t type, int32_t dataSize,
+                uint64_t v) {
     if (adr < 0)
         return;
     if (type == TR_BOOL) {

@@ -64,7 +64,7 @@ void UpdatePOUDesc(TCompileContext& C, TProjectDesc& Project, int32_t POUIndex, 
         if (kw == 0)
             continue;
         if (!KEYWORDS[size_t(kw)].Supported)
-            C.Fail(msg::KeywordNotSupported);
+            C.Fail(UnsupportedKeywordMessage(s1));
         uint16_t id = HeaderKeywordID(kw);
         if (id == 0)
             C.Fail(msg::PouHeaderExpected);

@@ -123,7 +123,8 @@ bool IsOrdinaryName(const TKeyword& k) {
         return true;
     if (k.Group != KG_RESERVED)
         return false;
-    static constexpr std::string_view names[] = {"CV", "ET", "L", "N", "P", "Q", "Q1", "QD", "QU", "DS", "SD", "SL"};
+    static constexpr std::string_view names[] = {"CV", "ET", "L",  "N",  "P",  "Q",
+                                                 "Q1", "QD", "QU", "DS", "SD", "SL"};
     for (std::string_view n : names)
         if (n == k.Name)
             return true;
@@ -149,6 +150,22 @@ void CheckName(const TCompileContext& C, std::string_view name, const char* what
         C.Fail("'" + std::string(name) + "' is a reserved word and cannot name " + what);
     if (!IsIdent(C, name))
         C.Fail(msg::InvalidIdentifier);
+}
+
+std::string UnsupportedKeywordMessage(std::string_view word) {
+    const std::string u = UpperCase(word);
+    if (u == "VAR_GLOBAL" || u == "VAR_EXTERNAL" || u == "VAR_ACCESS")
+        return u + " is not supported yet: declare the variable in the PROGRAM and pass it as an input";
+    if (u == "VAR_IN_OUT")
+        return "VAR_IN_OUT is not supported yet: pass the value as an input and take the result from an "
+               "output";
+    if (u == "STRUCT" || u == "END_STRUCT" || u == "TYPE" || u == "END_TYPE")
+        return "Data type declarations (TYPE, STRUCT) are not supported yet";
+    if (u == "ARRAY")
+        return "ARRAY is not supported yet";
+    if (u == "STRING" || u == "WSTRING")
+        return "STRING variables and operations are not supported yet";
+    return msg::KeywordNotSupported;
 }
 
 bool SkipChar(TCompileContext& C, std::string& S, char c) {

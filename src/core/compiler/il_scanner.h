@@ -45,6 +45,9 @@ std::string_view StripLineEnd(std::string_view line);
 // fails at its position.
 std::vector<std::string> LinesWithoutComments(TCompileContext& C, const std::vector<std::string>& text);
 
+// The message for a keyword of a construct the compiler does not support (yet).
+std::string UnsupportedKeywordMessage(std::string_view word);
+
 // Removes the character c from the front of S; false if S does not start with it.
 bool SkipChar(TCompileContext& C, std::string& S, char c);
 

@@ -293,8 +293,8 @@ int32_t TPOUCompiler::OperandType(const TOperand& opd) const {
 }
 
 // "(IN := x, PT := T#5s, Q => done)", from the "(" on, over as many lines as it takes.
-std::vector<TPOUCompiler::TParam> TPOUCompiler::FormalList(const TPOUDesc& callee, const std::string& calleeName,
-                                                            std::string& line) {
+std::vector<TPOUCompiler::TParam> TPOUCompiler::FormalList(const TPOUDesc& callee,
+                                                           const std::string& calleeName, std::string& line) {
     std::vector<TParam> params;
     const int32_t openLine = C.ALINDEX, openColumn = C.ACHINDEX;
     SkipChar(C, line, '(');
@@ -338,8 +338,9 @@ std::vector<TPOUCompiler::TParam> TPOUCompiler::FormalList(const TPOUDesc& calle
         if (line.empty())
             C.Fail("Operand expected");
         const std::string text = GetNextElementX(C, line, "#+-");
-        const TOpdTypes allowed = p.output ? TOpdTypes(OpdBit(OTVAR) | OpdBit(OTDIRECTADR))
-                                           : TOpdTypes(OpdBit(OTLITERAL) | OpdBit(OTVAR) | OpdBit(OTDIRECTADR));
+        const TOpdTypes allowed = p.output
+                                      ? TOpdTypes(OpdBit(OTVAR) | OpdBit(OTDIRECTADR))
+                                      : TOpdTypes(OpdBit(OTLITERAL) | OpdBit(OTVAR) | OpdBit(OTDIRECTADR));
         ReadOperand(text, line, allowed, p.opd);
         if (p.opd.count == 0)
             C.Fail(msg::UnknownIdentifier);
@@ -352,8 +353,8 @@ std::vector<TPOUCompiler::TParam> TPOUCompiler::FormalList(const TPOUDesc& calle
         if (t != m->DataType && !untypedFits) {
             const TTypeDesc* want = GetTypeDesc(m->DataType, Project.TypeList);
             const TTypeDesc* got = GetTypeDesc(t, Project.TypeList);
-            C.Fail("Type mismatch: " + UpperCase(name) + " is " + (want ? want->TypeName : "?") + ", the operand is " +
-                   (got ? got->TypeName : "?"));
+            C.Fail("Type mismatch: " + UpperCase(name) + " is " + (want ? want->TypeName : "?") +
+                   ", the operand is " + (got ? got->TypeName : "?"));
         }
         params.push_back(p);
         skipBlanks();

@@ -114,7 +114,7 @@ private:
     };
     const std::vector<std::string>* Lines = nullptr; // the POU's lines without comments
     size_t LineIndex = 0;                            // index of the line being compiled
-    std::vector<TPosition> OpenParens; // "(" not closed yet, in source order
+    std::vector<TPosition> OpenParens;               // "(" not closed yet, in source order
     bool Allocated = false;
     std::vector<TPendingJump> Pending;
     std::vector<int32_t> DeclLines; // declaration line of VarList[i]

@@ -173,7 +173,8 @@ void TSoftAG::Reset() {
         D.IP[D.IPNum] = 0;
     D.DMemory.fill(0);
     // A cold start begins from the declared initial values of the program and its instances.
-    if (const TProjectDesc* P = D.ProjectDesc; P && P->MainPOU >= 0 && size_t(P->MainPOU) < P->POUList.size()) {
+    if (const TProjectDesc* P = D.ProjectDesc;
+        P && P->MainPOU >= 0 && size_t(P->MainPOU) < P->POUList.size()) {
         static const std::vector<uint8_t> none;
         const auto& main = P->POUList[size_t(P->MainPOU)];
         const std::vector<uint8_t>& image = main ? main->InitImage : none;

@@ -211,9 +211,9 @@ TEST(EditorNames, NameAndKindOfAFile) {
         {"FUNCTION", "", PTFUNCTION},
         {"PROGRAM LD", "", PTPROGRAM},
         {"PROGRAM 1x", "", PTPROGRAM},
-        {"foo bar\nVAR\nPROGRAM Main", "", PTUNKNOWN},               // VAR decides
+        {"foo bar\nVAR\nPROGRAM Main", "", PTUNKNOWN},                  // VAR decides
         {"(* PROGRAM A *) PROGRAM Main\nPROGRAM B", "Main", PTPROGRAM}, // comments are skipped
-        {"(* about\nPROGRAM A *)\nPROGRAM Main", "Main", PTPROGRAM},   // also over lines
+        {"(* about\nPROGRAM A *)\nPROGRAM Main", "Main", PTPROGRAM},    // also over lines
         {"", "", PTUNKNOWN},
         {"just text", "", PTUNKNOWN},
         {"PROGRAM Main\r", "Main", PTPROGRAM},
