@@ -4,6 +4,7 @@
 #include "sources.h"
 
 #include "model/plc_types.h"
+#include "monitor/value_format.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -100,6 +101,10 @@ std::string OperandText(const TProjectDesc& p, const TPOUDesc& pou, const TAWLCo
         TUS64 v{};
         if (c.OpdLong + 8 <= pou.ConstMem.size())
             std::memcpy(v.Bytes, pou.ConstMem.data() + c.OpdLong, 8);
+        if (c.DataType == TR_REAL || c.DataType == TR_LREAL) {
+            std::snprintf(buf, sizeof buf, "const[%" PRIu32 "] = ", c.OpdLong);
+            return buf + RealString(c.DataType, v) + " : " + TypeName(p, c.DataType);
+        }
         std::snprintf(buf, sizeof buf, "const[%" PRIu32 "] = %" PRId64 " : ", c.OpdLong, v.S64);
         return buf + TypeName(p, c.DataType);
     }

@@ -266,6 +266,28 @@ TUS64 TPOUCompiler::InitialLiteral(int32_t type, std::string& line, std::string&
     const std::string name = td ? td->TypeName : "?";
     if (!GetLiteralValue(text, litType, value))
         C.Fail("Literal of type " + name + " expected as initial value");
+    if (type == TR_REAL || type == TR_LREAL) {
+        // Any real or integer literal, in the variable's precision.
+        double d;
+        if (litType == TR_SLITERAL)
+            d = double(value.S64);
+        else if (litType == TR_REAL) {
+            float f;
+            std::memcpy(&f, &value.U32, 4);
+            d = f;
+        } else if (litType == TR_LREAL)
+            std::memcpy(&d, &value.U64, 8);
+        else
+            C.Fail("Literal of type " + name + " expected as initial value");
+        value.U64 = 0;
+        if (type == TR_LREAL) {
+            std::memcpy(&value.U64, &d, 8);
+        } else {
+            const float f = float(d);
+            std::memcpy(&value.U32, &f, 4);
+        }
+        return value;
+    }
     if ((litType != TR_SLITERAL && litType != type) || (litType == TR_SLITERAL && type == TR_TIME))
         C.Fail("Literal of type " + name + " expected as initial value");
     if (!FitsType(value.S64, type))

@@ -220,6 +220,7 @@ void TPOUCompiler::InstructionLine(const TKeyword& k, std::string& line) {
         if (line.empty())
             C.Fail("Operand expected");
         std::string text = GetNextElementX(C, line, "#+-");
+        RealLiteralRest(text, line);
         TOperand opd;
         ReadOperand(text, line, row.OpdTypes[1], opd);
         if (opd.count == 0)
@@ -269,6 +270,28 @@ void TPOUCompiler::InstructionLine(const TKeyword& k, std::string& line) {
     }
     ExpectEndOfLine(C, line);
     ++POU.CmdCount;
+}
+
+// "1.5" or "REAL#2.0E-3": the element reader stops at the '.', so the fraction and exponent of
+// a number are taken on here.
+void TPOUCompiler::RealLiteralRest(std::string& text, std::string& line) {
+    if (text.empty() || !(text.back() >= '0' && text.back() <= '9') || line.size() < 2 || line[0] != '.' ||
+        !(line[1] >= '0' && line[1] <= '9'))
+        return;
+    const char first = text[0];
+    if (!((first >= '0' && first <= '9') || text.find('#') != std::string::npos || first == '+' ||
+          first == '-'))
+        return;
+    SkipChar(C, line, '.');
+    text += '.';
+    text += GetNextElementX(C, line, "");
+    // An exponent with a sign: "2.0E-3" stops before the sign.
+    if (!text.empty() && (text.back() == 'E' || text.back() == 'e') && !line.empty() &&
+        (line[0] == '+' || line[0] == '-')) {
+        text += line[0];
+        SkipChar(C, line, line[0]);
+        text += GetNextElementX(C, line, "");
+    }
 }
 
 bool TPOUCompiler::NextLine(std::string& line) {
@@ -337,7 +360,8 @@ std::vector<TPOUCompiler::TParam> TPOUCompiler::FormalList(const TPOUDesc& calle
         SkipWhitespace(C, line);
         if (line.empty())
             C.Fail("Operand expected");
-        const std::string text = GetNextElementX(C, line, "#+-");
+        std::string text = GetNextElementX(C, line, "#+-");
+        RealLiteralRest(text, line);
         const TOpdTypes allowed = p.output
                                       ? TOpdTypes(OpdBit(OTVAR) | OpdBit(OTDIRECTADR))
                                       : TOpdTypes(OpdBit(OTLITERAL) | OpdBit(OTVAR) | OpdBit(OTDIRECTADR));
@@ -511,6 +535,7 @@ void TPOUCompiler::FunctionCall(int32_t fIndex, std::string& line) {
     for (size_t j = 1; !line.empty(); ++j) {
         NewCmd(POU.CmdCount).MicroCmd = OP_LD;
         std::string text = GetNextElementX(C, line, "#");
+        RealLiteralRest(text, line);
         TOperand opd;
         ReadOperand(text, line, OpdBit(OTLITERAL) | OpdBit(OTVAR), opd);
         if (POU.POUType == PTFUNCTION && SameText(text, POU.POUName)) {

@@ -87,6 +87,7 @@ private:
     std::vector<TParam> FormalList(const TPOUDesc& callee, const std::string& calleeName, std::string& line);
     void LoadOperand(const TOperand& opd, int32_t memBase, int32_t sourceLine);
     bool NextLine(std::string& line);
+    void RealLiteralRest(std::string& text, std::string& line);
     void FormalFunctionCall(int32_t fIndex, std::string& line);
     void FormalFBCall(const TAWLCmdDesc& row, const TVarDesc& inst, const TTypeDesc& type, std::string& line);
     int32_t OperandType(const TOperand& opd) const;

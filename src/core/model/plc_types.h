@@ -96,10 +96,12 @@ constexpr TTypeSet TypeBit(int32_t index) {
 constexpr bool InSet(TTypeSet set, int32_t index) {
     return index >= 0 && index < IECTYPECOUNT && (set & TypeBit(index)) != 0;
 }
-constexpr TTypeSet SUPPORTEDTYPES = TypeBit(DT_BOOL) | TypeBit(DT_BYTE) | TypeBit(DT_WORD) |
-                                    TypeBit(DT_DWORD) | TypeBit(DT_SINT) | TypeBit(DT_INT) |
-                                    TypeBit(DT_DINT) | TypeBit(DT_USINT) | TypeBit(DT_UINT) |
-                                    TypeBit(DT_UDINT) | TypeBit(DT_TIME);
+constexpr TTypeSet SUPPORTEDTYPES =
+    TypeBit(DT_BOOL) | TypeBit(DT_BYTE) | TypeBit(DT_WORD) | TypeBit(DT_DWORD) | TypeBit(DT_SINT) |
+    TypeBit(DT_INT) | TypeBit(DT_DINT) | TypeBit(DT_USINT) | TypeBit(DT_UINT) | TypeBit(DT_UDINT) |
+    TypeBit(DT_TIME) | TypeBit(DT_REAL) | TypeBit(DT_LREAL);
+constexpr int32_t TR_REAL = TypeRef(DT_REAL);   // -14
+constexpr int32_t TR_LREAL = TypeRef(DT_LREAL); // -15
 constexpr TTypeSet IEC_ANY_INT = TypeBit(DT_SINT) | TypeBit(DT_INT) | TypeBit(DT_DINT) | TypeBit(DT_LINT) |
                                  TypeBit(DT_USINT) | TypeBit(DT_UINT) | TypeBit(DT_UDINT) | TypeBit(DT_ULINT);
 constexpr TTypeSet IEC_ANY_NUM = IEC_ANY_INT | TypeBit(DT_REAL) | TypeBit(DT_LREAL);

@@ -101,7 +101,7 @@ struct DeclError {
 
 TEST(Declarations, ErrorsAtTheirPosition) {
     const std::vector<DeclError> cases = {
-        {Program("VAR\nx : REAL\nEND_VAR"), "Data type not supported", 2, 8},
+        {Program("VAR\nx : LINT\nEND_VAR"), "Data type not supported", 2, 8},
         {Program("VAR\nx : FOO\nEND_VAR"), "Unknown type identifier", 2, 7},
         {Program("VAR\nx :\nEND_VAR"), "Unknown type identifier", 2, 3},
         {Program("VAR\nx INT\nEND_VAR"), "':' expected", 2, 5},

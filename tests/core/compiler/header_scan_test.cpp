@@ -16,7 +16,7 @@ struct HeaderCase {
 TEST(HeaderScan, ErrorsAtTheirPosition) {
     const std::vector<HeaderCase> cases = {
         {"PROGRAM Main;\nLD 1\nEND_PROGRAM", "End of line expected", 0, 12},
-        {"FUNCTION F : REAL\nEND_FUNCTION", "Data type not supported", 0, 17},
+        {"FUNCTION F : LINT\nEND_FUNCTION", "Data type not supported", 0, 17},
         {"FUNCTION F INT", "':' expected", 0, 14},
         {"FUNCTION F :", "Type identifier expected", 0, 12},
         {"FUNCTION F : FOO", "Unknown type identifier", 0, 16},

@@ -111,6 +111,31 @@ TEST(IecSyntax, StandardFormsCompileAndRun) {
           "  LD 10\n  SUB(\n    LD 2\n    MUL( 3\n    )\n  )\n  ST x\nEND_PROGRAM"},
          1,
          {{"R1", "1"}, {"R2", "1"}, {"X", "4"}}},
+        {"REAL and LREAL: literals, arithmetic, comparisons, initial values",
+         {"PROGRAM Main\nVAR r : REAL := 1.5; l : LREAL := 2.0E3; z : REAL := 3; b, c : BOOL; k : REAL; "
+          "e : LREAL; END_VAR\n"
+          "  LD r\n  MUL 2.0\n  ADD 0.25\n  SUB( 1.0\n  DIV 4.0\n  )\n  ST r\n  LD l\n  DIV LREAL#8.0\n  ST "
+          "l\n"
+          "  LD r\n  GT 3.0\n  ST b\n  LD 2.5E-1\n  EQ REAL#0.25\n  ST c\n  LD 5\n  ST k\n  LD l\n  ADD 2.5\n"
+          "  ABS\n  ST e\nEND_PROGRAM"},
+         1,
+         {{"R", "3.0"}, {"L", "250.0"}, {"Z", "3.0"}, {"B", "0"}, {"C", "1"}, {"K", "5.0"}, {"E", "252.5"}}},
+        {"conversions to and from REAL round to the nearest, a tie to the even integer",
+         {"PROGRAM Main\nVAR a, b, c, d, e : INT; x : DINT; r : REAL; l : LREAL; END_VAR\n"
+          "  LD 2.5\n  REAL_TO_INT\n  ST a\n  LD 3.5\n  REAL_TO_INT\n  ST b\n  LD REAL#-2.5\n  REAL_TO_INT\n "
+          " ST c\n"
+          "  LD 1.4\n  REAL_TO_INT\n  ST d\n  LD REAL#-1.6\n  REAL_TO_INT\n  ST e\n  LD LREAL#123456.5\n  "
+          "LREAL_TO_DINT\n"
+          "  ST x\n  LD a\n  INT_TO_REAL\n  DIV 4.0\n  ST r\n  LD r\n  REAL_TO_LREAL\n  ST l\nEND_PROGRAM"},
+         1,
+         {{"A", "2"},
+          {"B", "4"},
+          {"C", "-2"},
+          {"D", "1"},
+          {"E", "-2"},
+          {"X", "123456"},
+          {"R", "0.5"},
+          {"L", "0.5"}}},
     };
     for (const auto& c : cases) {
         ILMachine m;
@@ -122,6 +147,31 @@ TEST(IecSyntax, StandardFormsCompileAndRun) {
         EXPECT_EQ(m.AG.LastRuntimeError().Message, "") << c.what;
         for (const auto& [name, value] : c.expected)
             EXPECT_EQ(m.Val(name), value) << c.what << ": " << name;
+    }
+}
+
+TEST(IecSyntax, RealRuntimeErrors) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"LD r\n  DIV 0.0", "Division by zero"},
+        {"LD l\n  DIV LREAL#0.0", "Division by zero"},
+        {"LD r\n  ADD i", "Data type mismatch:   CR is REAL, expected INT"},
+        {"LD r\n  ADD l", "Data type mismatch:   CR is REAL, expected LREAL"},
+        {"LD i\n  ADD r", "Data type mismatch:   CR is INT, expected REAL"},
+        {"LD i\n  ST r", "Data type mismatch:   CR is INT, expected REAL"},
+        {"LD r\n  ST l", "Data type mismatch:   CR is REAL, expected LREAL"},
+        {"LD r\n  MOD 2.0", "CR expected to be ANY_INT"},
+        {"LD r\n  AND TRUE", "CR expected to be ANY_BIT"},
+        {"LD 1.0E38\n  MUL 10.0", "Result out of range"},
+        {"LD 1.0E10\n  REAL_TO_INT", "CR value out of range of type INT"},
+        {"LD i\n  REAL_TO_INT", "Data type mismatch:   CR is INT, expected REAL"},
+    };
+    for (const auto& [body, message] : cases) {
+        ILMachine m;
+        ASSERT_TRUE(m.Load("PROGRAM Main\nVAR r : REAL := 1.0; l : LREAL; i : INT; END_VAR\n  " + body +
+                           "\nEND_PROGRAM"))
+            << m.Error;
+        m.RunCycle();
+        EXPECT_EQ(m.AG.LastRuntimeError().Message, message) << body;
     }
 }
 
