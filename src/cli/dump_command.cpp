@@ -4,6 +4,7 @@
 #include "sources.h"
 
 #include "model/plc_types.h"
+#include "monitor/value_format.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -100,6 +101,10 @@ std::string OperandText(const TProjectDesc& p, const TPOUDesc& pou, const TAWLCo
         TUS64 v{};
         if (c.OpdLong + 8 <= pou.ConstMem.size())
             std::memcpy(v.Bytes, pou.ConstMem.data() + c.OpdLong, 8);
+        if (c.DataType == TR_REAL || c.DataType == TR_LREAL) {
+            std::snprintf(buf, sizeof buf, "const[%" PRIu32 "] = ", c.OpdLong);
+            return buf + RealString(c.DataType, v) + " : " + TypeName(p, c.DataType);
+        }
         std::snprintf(buf, sizeof buf, "const[%" PRIu32 "] = %" PRId64 " : ", c.OpdLong, v.S64);
         return buf + TypeName(p, c.DataType);
     }
@@ -166,8 +171,14 @@ void DumpPOU(const TProjectDesc& p, size_t index) {
         std::string adr = std::to_string(v->MemAdr);
         if (v->DataSize == 1)
             adr += "." + std::to_string(v->BitAdr);
-        std::printf("    %-20s %-12s %-16s byte %-8s size %" PRId32 " bits\n", v->VarName.c_str(),
-                    VarKindName(v->VarType), TypeName(p, v->DataType).c_str(), adr.c_str(), v->DataSize);
+        std::string extra;
+        if (v->Constant)
+            extra += "  CONSTANT";
+        if (!v->Init.empty())
+            extra += "  := " + v->Init;
+        std::printf("    %-20s %-12s %-16s byte %-8s size %" PRId32 " bits%s\n", v->VarName.c_str(),
+                    VarKindName(v->VarType), TypeName(p, v->DataType).c_str(), adr.c_str(), v->DataSize,
+                    extra.c_str());
     }
     std::printf("  code:\n");
     for (size_t i = 0; i < pou.CmdCount; ++i) {

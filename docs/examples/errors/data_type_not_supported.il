@@ -1,6 +1,6 @@
 // Expected: Data type not supported
 PROGRAM Demo
 VAR
-    x : REAL
+    x : LINT
 END_VAR
 END_PROGRAM

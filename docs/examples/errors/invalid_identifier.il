@@ -1,7 +1,7 @@
 // Expected: Invalid identifier
 PROGRAM Demo
 VAR
-    in : BOOL
+    1st : BOOL
 END_VAR
-    LD in
+    LD TRUE
 END_PROGRAM

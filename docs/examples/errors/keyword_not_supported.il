@@ -1,6 +1,7 @@
 // Expected: Keyword not supported
 PROGRAM Demo
-VAR_GLOBAL
+VAR
     a : INT
 END_VAR
+    IF a
 END_PROGRAM

@@ -4,7 +4,6 @@ VAR
     a : BOOL
 END_VAR
     LD TRUE
-    AND(
-    LD a
-    )
+    AND
+    ST a
 END_PROGRAM

@@ -4,6 +4,9 @@ VAR
     a : BOOL
 END_VAR
     LD TRUE
+    JMP inside
+    AND( a
+inside:
     )
     ST a
 END_PROGRAM

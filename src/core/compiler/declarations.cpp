@@ -32,15 +32,19 @@ void TPOUCompiler::Run() {
         ~Pop() { c.ActivePOUs.pop_back(); }
     } pop{C};
 
-    for (size_t i = 0; i < POU.POUText.size(); ++i) {
+    const std::vector<std::string> lines = LinesWithoutComments(C, POU.POUText);
+    Lines = &lines;
+    for (size_t& i = LineIndex; i < lines.size(); ++i) {
         C.APOUINDEX = POUIndex;
         C.ALINDEX = int32_t(i);
         C.ACHINDEX = 0;
-        std::string line(StripLineEnd(POU.POUText[i]));
-        SkipBlanksAndComment(C, line);
-        if (line.empty())
-            continue;
-        CompileLine(line);
+        std::string line = lines[i];
+        SkipWhitespace(C, line);
+        // A line may hold several declaration parts: "VAR x : INT; y : BOOL; END_VAR".
+        while (!line.empty()) {
+            CompileLine(line);
+            SkipWhitespace(C, line);
+        }
     }
     ResolveJumps();
     if (Context != CTROOT)
@@ -49,16 +53,23 @@ void TPOUCompiler::Run() {
 
 void TPOUCompiler::CompileLine(std::string& line) {
     std::string s1 = GetNextElement(C, line);
-    int kw = FindKeyword(s1);
-    if (kw > 0 && !KEYWORDS[size_t(kw)].Supported)
-        C.Fail(msg::KeywordNotSupported);
+    int kw = FindCompilerKeyword(s1);
+    // In a declaration block S and R name variables.
+    if (Context == CTVAR && kw > 0 && !IsReservedWord(s1))
+        kw = 0;
+    if (kw > 0 && !KEYWORDS[size_t(kw)].Supported) {
+        if (Context == CTVAR && !C.COMPILINGSTANDARDIL)
+            CheckName(C, s1, "a variable");
+        FailUnsupported(s1);
+    }
     const TKeyword* k = kw > 0 ? &KEYWORDS[size_t(kw)] : nullptr;
 
     switch (Context) {
     case CTROOT:
         if (!k)
             C.Fail(msg::PouHeaderExpected);
-        Context = CTPROGFB; // the header scan has read the rest
+        Context = CTPROGFB;
+        SkipHeaderRest(*k, line); // the header scan has checked it
         return;
 
     case CTPROGFB:
@@ -69,21 +80,26 @@ void TPOUCompiler::CompileLine(std::string& line) {
             if (!(POU.VarGroups & (1u << block)))
                 C.Fail("VAR-type not allowed in this POU");
             BlockType = block;
+            BlockConstant = false;
             Context = CTVAR;
-            ExpectEndOfLine(C, line);
+            BlockQualifier(line);
+            SkipWhitespace(C, line);
         } else if (!k || k->Group == KG_AWLCMD || k->Group == KG_PREDEF_FUNCS) {
             if (!Allocated)
                 PrepareILProcessing();
             Context = CTAWL;
             InstructionPart(s1, kw, line);
+        } else {
+            line.clear(); // keywords of other groups: the line is skipped
         }
-        return; // keywords of other groups: the line is skipped
+        return;
 
     case CTVAR:
         if (k && k->ID == KW_END_VAR) {
-            ExpectEndOfLine(C, line);
+            SkipWhitespace(C, line);
             Context = CTPROGFB;
         } else if (k && !C.COMPILINGSTANDARDIL) {
+            CheckName(C, s1, "a variable");
             C.Fail(msg::InvalidIdentifier);
         } else {
             DeclarationLine(s1, line);
@@ -96,6 +112,39 @@ void TPOUCompiler::CompileLine(std::string& line) {
     }
 }
 
+void TPOUCompiler::SkipHeaderRest(const TKeyword& k, std::string& line) {
+    SkipWhitespace(C, line);
+    GetNextElement(C, line); // the name
+    if (k.ID == KW_FUNCTION) {
+        SkipWhitespace(C, line);
+        GetNextElement(C, line); // ':'
+        SkipWhitespace(C, line);
+        GetNextElement(C, line); // the type
+    }
+    SkipWhitespace(C, line);
+}
+
+void TPOUCompiler::BlockQualifier(std::string& line) {
+    SkipWhitespace(C, line);
+    std::string probe = line;
+    int32_t column = C.ACHINDEX;
+    std::string word = GetNextElement(C, probe);
+    if (SameText(word, "CONSTANT")) {
+        if (BlockType != VTVAR)
+            C.Fail("CONSTANT is allowed with VAR only");
+        BlockConstant = true;
+        line = probe;
+    } else if (SameText(word, "RETAIN") || SameText(word, "NON_RETAIN") || SameText(word, "PERSISTENT")) {
+        C.Fail(UpperCase(word) + " variables are not supported yet");
+    } else {
+        C.ACHINDEX = column;
+    }
+}
+
+void TPOUCompiler::FailUnsupported(const std::string& word) {
+    C.Fail(UnsupportedKeywordMessage(word));
+}
+
 void TPOUCompiler::DeclarationLine(std::string name, std::string& line) {
     struct TDeclared {
         std::string name;
@@ -106,8 +155,7 @@ void TPOUCompiler::DeclarationLine(std::string name, std::string& line) {
     std::vector<TDeclared> names;
     std::string s2;
     for (;;) {
-        if (!IsIdent(C, name))
-            C.Fail(msg::InvalidIdentifier);
+        CheckName(C, name, "a variable");
         TDeclared d;
         d.name = UpperCase(name);
         if (ProjectNames.count(d.name) || DeclaredNames.count(d.name)) // AlreadyDefined, hashed
@@ -143,8 +191,9 @@ void TPOUCompiler::DeclarationLine(std::string name, std::string& line) {
     std::string typeName = GetNextElement(C, line);
     int32_t typeRef = LookupDeclType(typeName);
     const TTypeDesc* td = GetTypeDesc(typeRef, Project.TypeList);
-    ExpectEndOfLine(C, line);
+    SkipWhitespace(C, line);
 
+    const size_t first = POU.VarList.size();
     for (const TDeclared& d : names) {
         auto v = std::make_unique<TVarDesc>();
         v->VarName = d.name;
@@ -153,12 +202,152 @@ void TPOUCompiler::DeclarationLine(std::string name, std::string& line) {
         v->BitAdr = d.at ? d.bitAdr : 0;
         v->DataType = typeRef;
         v->DataSize = td ? td->DataSize : 0;
+        v->Constant = BlockConstant;
         POU.VarList.push_back(std::move(v));
         DeclLines.push_back(C.ALINDEX);
     }
+    if (line.compare(0, 2, ":=") == 0) {
+        C.ACHINDEX += 2;
+        line.erase(0, 2);
+        SkipWhitespace(C, line);
+        InitialValue(first, line);
+        SkipWhitespace(C, line);
+    } else if (BlockConstant) {
+        C.Fail("A CONSTANT needs an initial value (':=')");
+    }
+    // The terminator of the standard's form; without it nothing may follow on the line.
+    if (!SkipChar(C, line, ';'))
+        ExpectEndOfLine(C, line);
+}
+
+namespace {
+// A literal of an initial value: up to a blank, ';', ',' or ')'.
+std::string LiteralText(TCompileContext& C, std::string& line) {
+    size_t n = 0;
+    while (n < line.size() && !IsWhitespace(line[n]) && line[n] != ';' && line[n] != ',' && line[n] != ')')
+        ++n;
+    std::string r = line.substr(0, n);
+    line.erase(0, n);
+    C.ACHINDEX += int32_t(n);
+    return r;
+}
+
+bool FitsType(int64_t v, int32_t type) {
+    switch (TableIndex(type)) {
+    case DT_BOOL:
+        return v == 0 || v == 1;
+    case DT_BYTE:
+    case DT_USINT:
+        return v >= 0 && v <= 255;
+    case DT_WORD:
+    case DT_UINT:
+        return v >= 0 && v <= 65535;
+    case DT_DWORD:
+    case DT_UDINT:
+        return v >= 0 && v <= 4294967295LL;
+    case DT_SINT:
+        return v >= -128 && v <= 127;
+    case DT_INT:
+        return v >= -32768 && v <= 32767;
+    case DT_DINT:
+    case DT_TIME:
+        return v >= -2147483648LL && v <= 2147483647LL;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+TUS64 TPOUCompiler::InitialLiteral(int32_t type, std::string& line, std::string& text) {
+    text = LiteralText(C, line);
+    int32_t litType = 0;
+    TUS64 value{};
+    const TTypeDesc* td = GetTypeDesc(type, Project.TypeList);
+    const std::string name = td ? td->TypeName : "?";
+    if (!GetLiteralValue(text, litType, value))
+        C.Fail("Literal of type " + name + " expected as initial value");
+    if (type == TR_REAL || type == TR_LREAL) {
+        // Any real or integer literal, in the variable's precision.
+        double d;
+        if (litType == TR_SLITERAL)
+            d = double(value.S64);
+        else if (litType == TR_REAL) {
+            float f;
+            std::memcpy(&f, &value.U32, 4);
+            d = f;
+        } else if (litType == TR_LREAL)
+            std::memcpy(&d, &value.U64, 8);
+        else
+            C.Fail("Literal of type " + name + " expected as initial value");
+        value.U64 = 0;
+        if (type == TR_LREAL) {
+            std::memcpy(&value.U64, &d, 8);
+        } else {
+            const float f = float(d);
+            std::memcpy(&value.U32, &f, 4);
+        }
+        return value;
+    }
+    if ((litType != TR_SLITERAL && litType != type) || (litType == TR_SLITERAL && type == TR_TIME))
+        C.Fail("Literal of type " + name + " expected as initial value");
+    if (!FitsType(value.S64, type))
+        C.Fail("Initial value out of the range of " + name);
+    return value;
+}
+
+void TPOUCompiler::InitialValue(size_t first, std::string& line) {
+    if (POU.POUType == PTFUNCTION)
+        C.Fail("Initial values in a FUNCTION are not supported yet");
+    const TVarDesc& v = *POU.VarList[first];
+    const TTypeDesc* td = GetTypeDesc(v.DataType, Project.TypeList);
+    if (v.DataType < 0) {
+        std::string text;
+        TUS64 value = InitialLiteral(v.DataType, line, text);
+        for (size_t i = first; i < POU.VarList.size(); ++i) {
+            POU.VarList[i]->Init = text;
+            Inits.push_back({i, nullptr, value});
+        }
+        return;
+    }
+    // An instance: "(IN := TRUE, PT := T#5s)" sets its inputs.
+    const TPOUDesc* fb = td && td->FB >= 0 ? Project.POUList[size_t(td->FB)].get() : nullptr;
+    if (!fb || !SkipChar(C, line, '('))
+        C.Fail("'(' expected: an instance is initialised with (input := value, ...)");
+    std::string all;
+    for (;;) {
+        SkipWhitespace(C, line);
+        const std::string member = GetNextElement(C, line);
+        const TVarDesc* m = nullptr;
+        for (const auto& mv : fb->VarList)
+            if (SameText(mv->VarName, member))
+                m = mv.get();
+        if (!m || m->DataType >= 0 || m->VarType != VTVAR_INPUT)
+            C.Fail("Input of " + fb->POUName + " expected");
+        SkipWhitespace(C, line);
+        if (line.compare(0, 2, ":=") != 0)
+            C.Fail("':=' expected");
+        C.ACHINDEX += 2;
+        line.erase(0, 2);
+        SkipWhitespace(C, line);
+        std::string text;
+        TUS64 value = InitialLiteral(m->DataType, line, text);
+        for (size_t i = first; i < POU.VarList.size(); ++i)
+            Inits.push_back({i, m, value});
+        all += (all.empty() ? "" : ", ") + UpperCase(member) + " := " + text;
+        SkipWhitespace(C, line);
+        if (SkipChar(C, line, ')'))
+            break;
+        if (!SkipChar(C, line, ','))
+            C.Fail("',' or ')' expected");
+    }
+    for (size_t i = first; i < POU.VarList.size(); ++i)
+        POU.VarList[i]->Init = "(" + all + ")";
 }
 
 int32_t TPOUCompiler::LookupDeclType(const std::string& name) {
+    if (SameText(name, "ARRAY") || SameText(name, "STRUCT") || SameText(name, "STRING") ||
+        SameText(name, "WSTRING"))
+        FailUnsupported(name);
     int32_t iec = FindIECType(name);
     if (iec >= 0)
         return TypeRef(iec);
@@ -214,6 +403,7 @@ void TPOUCompiler::PrepareILProcessing() {
         }
     }
     POU.LocalMemSize = size;
+    BuildInitialImage();
     if (POU.POUType == PTPROGRAM)
         POU.CodeAt(0).OpdLong = uint32_t(size);
     if (POU.POUType == PTFUNCTION) {
@@ -237,6 +427,53 @@ void TPOUCompiler::PrepareILProcessing() {
         POU.VarList.push_back(std::move(v));
         DeclLines.push_back(C.ALINDEX);
     }
+}
+
+namespace {
+void WriteValue(std::vector<uint8_t>& image, int32_t adr, uint8_t bit, int32_t type, int32_t dataSize,
+                uint64_t v) {
+    if (adr < 0)
+        return;
+    if (type == TR_BOOL) {
+        if (size_t(adr) < image.size() && (v & 1))
+            image[size_t(adr)] = uint8_t(image[size_t(adr)] | (1u << (bit & 7)));
+        return;
+    }
+    for (int32_t i = 0; i < BytesOf(dataSize) && size_t(adr + i) < image.size(); ++i)
+        image[size_t(adr + i)] = uint8_t(v >> (8 * i));
+}
+} // namespace
+
+// The frame's memory at a cold start: the declared initial values and the instances' own.
+void TPOUCompiler::BuildInitialImage() {
+    std::vector<uint8_t> image(size_t(POU.LocalMemSize), 0);
+    bool any = false;
+    for (const auto& v : POU.VarList) {
+        if (v->DataType < 0 || v->MemAdr < 0)
+            continue;
+        const TTypeDesc* td = GetTypeDesc(v->DataType, Project.TypeList);
+        if (!td)
+            continue;
+        const size_t n = std::min(td->Initial.size(), size_t(BytesOf(v->DataSize)));
+        for (size_t b = 0; b < n && size_t(v->MemAdr) + b < image.size(); ++b)
+            if (td->Initial[b]) {
+                image[size_t(v->MemAdr) + b] = td->Initial[b];
+                any = true;
+            }
+    }
+    for (const TInit& init : Inits) {
+        const TVarDesc& v = *POU.VarList[init.var];
+        if (init.member)
+            WriteValue(image, v.MemAdr + init.member->MemAdr, init.member->BitAdr, init.member->DataType,
+                       init.member->DataSize, init.value.U64);
+        else
+            WriteValue(image, v.MemAdr, v.BitAdr, v.DataType, v.DataSize, init.value.U64);
+        any = true;
+    }
+    if (any)
+        POU.InitImage = std::move(image);
+    else
+        POU.InitImage.clear();
 }
 
 } // namespace korvo

@@ -25,8 +25,7 @@ std::string ReadPOUName(TCompileContext& C, const TProjectDesc& Project, std::st
     if (line.empty())
         C.Fail(msg::PouNameExpected);
     std::string name = GetNextElement(C, line);
-    if (!IsIdent(C, name))
-        C.Fail(msg::InvalidIdentifier);
+    CheckName(C, name, "a POU");
     if (AlreadyDefined(Project.Identifiers, nullptr, name))
         C.Fail(msg::PouAlreadyDefined);
     return name;
@@ -52,19 +51,20 @@ void UpdatePOUDesc(TCompileContext& C, TProjectDesc& Project, int32_t POUIndex, 
         RegisterFBType(Project, POUIndex, P.POUName, P.LocalMemSize * 8);
         return;
     }
-    for (size_t i = 0; i < P.POUText.size(); ++i) {
+    const std::vector<std::string> lines = LinesWithoutComments(C, P.POUText);
+    for (size_t i = 0; i < lines.size(); ++i) {
         C.ALINDEX = int32_t(i);
         C.ACHINDEX = 0;
-        std::string line(StripLineEnd(P.POUText[i]));
+        std::string line = lines[i];
         SkipBlanksAndComment(C, line);
         if (line.empty())
             continue;
         std::string s1 = GetNextElement(C, line);
-        int kw = FindKeyword(s1);
+        int kw = FindCompilerKeyword(s1);
         if (kw == 0)
             continue;
         if (!KEYWORDS[size_t(kw)].Supported)
-            C.Fail(msg::KeywordNotSupported);
+            C.Fail(UnsupportedKeywordMessage(s1));
         uint16_t id = HeaderKeywordID(kw);
         if (id == 0)
             C.Fail(msg::PouHeaderExpected);
@@ -97,7 +97,14 @@ void UpdatePOUDesc(TCompileContext& C, TProjectDesc& Project, int32_t POUIndex, 
             }
             SkipWhitespace(C, line);
         }
-        ExpectEndOfLine(C, line);
+        // A declaration block may follow on the header's line.
+        SkipWhitespace(C, line);
+        std::string rest = line;
+        int32_t column = C.ACHINDEX;
+        int next = FindKeyword(GetNextElement(C, rest));
+        C.ACHINDEX = column;
+        if (next == 0 || KEYWORDS[size_t(next)].Group != KG_VARDEC)
+            ExpectEndOfLine(C, line);
 
         P.POUName = name;
         P.FBCompiled = false;
@@ -137,6 +144,7 @@ void UpdatePOUDesc(TCompileContext& C, TProjectDesc& Project, int32_t POUIndex, 
         }
         P.ConstMemSize = 0;
         P.ConstMem.clear();
+        P.InitImage.clear();
         P.Identifiers.clear();
         return;
     }
@@ -151,17 +159,19 @@ void UpdatePOUDesc(TCompileContext& C, TProjectDesc& Project, int32_t POUIndex, 
     P.LocalMemSize = 0;
     P.ConstMemSize = 0;
     P.ConstMem.clear();
+    P.InitImage.clear();
     P.Identifiers.clear();
 }
 
 void CreatePOUDescs(TCompileContext& C, TProjectDesc& Project, const std::vector<std::string>& ASource) {
     enum { CTROOT, CTPROGFB } context = CTROOT;
     TPOUDesc* current = nullptr;
+    const std::vector<std::string> lines = LinesWithoutComments(C, ASource);
     for (size_t i = 0; i < ASource.size(); ++i) {
         C.ALINDEX = int32_t(i);
         C.ACHINDEX = 0;
         std::string_view raw = StripLineEnd(ASource[i]);
-        std::string line(raw);
+        std::string line = lines[i];
         SkipBlanksAndComment(C, line);
         if (line.empty())
             continue;
@@ -232,12 +242,20 @@ void SkipBlanks(std::string_view& s) {
 
 // Row of the first keyword line, with the rest of that line in rest; 0 if none.
 int FirstKeywordLine(const std::vector<std::string>& ASource, std::string_view& rest) {
-    for (const std::string& text : ASource) {
+    // Comments are blanked first; an unclosed one hides nothing here (the compiler reports it).
+    static thread_local std::vector<std::string> lines;
+    try {
+        TCompileContext plain;
+        lines = LinesWithoutComments(plain, ASource);
+    } catch (const ECompileError&) {
+        lines.assign(ASource.begin(), ASource.end());
+    }
+    for (const std::string& text : lines) {
         std::string_view s = StripLineEnd(text);
         SkipBlanks(s);
         if (s.empty())
             continue;
-        int kw = FindKeyword(EditorElement(s));
+        int kw = FindCompilerKeyword(EditorElement(s));
         if (kw == 0)
             continue;
         rest = s;

@@ -36,6 +36,9 @@ void TPOUCompiler::InstructionPart(const std::string& s1, int kw, std::string& l
         return; // other keywords: the line is skipped
     }
     if (s1 == ")") {
+        if (OpenParens.empty())
+            C.Fail("')' without a matching '('");
+        OpenParens.pop_back();
         ExpectEndOfLine(C, line);
         NewCmd(POU.CmdCount).MicroCmd = OP_CLOSE;
         ++POU.CmdCount;
@@ -61,6 +64,11 @@ void TPOUCompiler::InstructionPart(const std::string& s1, int kw, std::string& l
 }
 
 void TPOUCompiler::EndLine(const TKeyword& k, std::string& line) {
+    if (!OpenParens.empty()) {
+        C.ALINDEX = OpenParens.back().Line;
+        C.ACHINDEX = OpenParens.back().Column;
+        C.Fail("'(' without a matching ')'");
+    }
     switch (k.ID) {
     case KW_END_PROGRAM:
         if (POU.POUType != PTPROGRAM)
@@ -80,6 +88,7 @@ void TPOUCompiler::EndLine(const TKeyword& k, std::string& line) {
             C.Fail("FUNCTION_BLOCK-type not registered");
         type->DataSize = POU.LocalMemSize * 8;
         type->Initial.assign(size_t(std::max(POU.LocalMemSize, 8)), 0);
+        std::copy(POU.InitImage.begin(), POU.InitImage.end(), type->Initial.begin());
         POU.FBCompiled = true;
         break;
     }
@@ -114,6 +123,17 @@ void TPOUCompiler::ReadOperand(const std::string& text, std::string& line, TOpdT
         ++opd.count;
         opd.last = kind;
     };
+    if (text == "%" && (allowed & OpdBit(OTDIRECTADR))) {
+        if (POU.POUType != PTPROGRAM)
+            C.Fail("Direct addresses are allowed in a PROGRAM only");
+        std::string adr = GetNextElementX(C, line, ".");
+        int16_t size;
+        int32_t type;
+        if (!GetDirectAdr(adr, opd.byteAdr, opd.bitAdr, size, type, opd.adrType))
+            C.Fail("Direct address expected (%xxx)");
+        add(OTDIRECTADR);
+        return;
+    }
     const TVarDesc* v = FindVar(POU, text);
     const TTypeDesc* td = v ? GetTypeDesc(v->DataType, Project.TypeList) : nullptr;
     const TPOUDesc* fb = nullptr;
@@ -151,6 +171,10 @@ void TPOUCompiler::FillOperand(TAWLCommand& cmd, const TOperand& opd) {
         cmd.MicroCmd |= SRC_CONST;
         cmd.OpdLong = uint32_t(POU.AddConst(opd.literal));
         cmd.DataType = opd.literalType;
+    } else if (opd.last == OTDIRECTADR) {
+        cmd.ByteAdr = opd.byteAdr;
+        cmd.BitAdr = opd.bitAdr;
+        cmd.DataType = opd.adrType;
     } else if (opd.member) {
         cmd.ByteAdr = opd.var->MemAdr + opd.member->MemAdr;
         cmd.BitAdr = 0;
@@ -175,6 +199,13 @@ void TPOUCompiler::InstructionLine(const TKeyword& k, std::string& line) {
     if (e == "(") {
         if (!(row.Modifiers & MOD_B))
             C.Fail(std::string("Modifier \"(\" not allowed with ") + k.Name);
+        OpenParens.push_back({C.ALINDEX, C.ACHINDEX});
+        SkipWhitespace(C, line);
+        if (line.empty()) {
+            // "AND(" alone: the lines up to ")" compute the operand, starting with a load.
+            ++POU.CmdCount;
+            return;
+        }
         ++POU.CmdCount;
         target = n + 1;
         NewCmd(target).MicroCmd = OP_LD;
@@ -189,16 +220,24 @@ void TPOUCompiler::InstructionLine(const TKeyword& k, std::string& line) {
         if (line.empty())
             C.Fail("Operand expected");
         std::string text = GetNextElementX(C, line, "#+-");
+        RealLiteralRest(text, line);
         TOperand opd;
         ReadOperand(text, line, row.OpdTypes[1], opd);
         if (opd.count == 0)
             C.Fail(msg::UnknownIdentifier);
         if (opd.count > 1)
             C.Fail("Meaning not clear");
+        if (row.MicroCmd == OP_ST && opd.last == OTVAR && !opd.member && opd.var->Constant)
+            C.Fail("'" + text + "' is a CONSTANT and cannot be written");
         switch (opd.last) {
         case OTFBINSTNAME: {
             const TTypeDesc& type = *Project.TypeList[size_t(opd.var->DataType)];
             const TPOUDesc& fb = *Project.POUList[size_t(type.FB)];
+            SkipWhitespace(C, line);
+            if (!line.empty() && line[0] == '(') {
+                FormalFBCall(row, *opd.var, type, line);
+                return;
+            }
             TAWLCommand& push = POU.Code[n];
             push.MicroCmd = OP_PUSHFB;
             push.Modifiers = 0;
@@ -233,6 +272,227 @@ void TPOUCompiler::InstructionLine(const TKeyword& k, std::string& line) {
     ++POU.CmdCount;
 }
 
+// "1.5" or "REAL#2.0E-3": the element reader stops at the '.', so the fraction and exponent of
+// a number are taken on here.
+void TPOUCompiler::RealLiteralRest(std::string& text, std::string& line) {
+    if (text.empty() || !(text.back() >= '0' && text.back() <= '9') || line.size() < 2 || line[0] != '.' ||
+        !(line[1] >= '0' && line[1] <= '9'))
+        return;
+    const char first = text[0];
+    if (!((first >= '0' && first <= '9') || text.find('#') != std::string::npos || first == '+' ||
+          first == '-'))
+        return;
+    SkipChar(C, line, '.');
+    text += '.';
+    text += GetNextElementX(C, line, "");
+    // An exponent with a sign: "2.0E-3" stops before the sign.
+    if (!text.empty() && (text.back() == 'E' || text.back() == 'e') && !line.empty() &&
+        (line[0] == '+' || line[0] == '-')) {
+        text += line[0];
+        SkipChar(C, line, line[0]);
+        text += GetNextElementX(C, line, "");
+    }
+}
+
+bool TPOUCompiler::NextLine(std::string& line) {
+    if (!Lines || LineIndex + 1 >= Lines->size())
+        return false;
+    ++LineIndex;
+    C.ALINDEX = int32_t(LineIndex);
+    C.ACHINDEX = 0;
+    line = (*Lines)[LineIndex];
+    return true;
+}
+
+int32_t TPOUCompiler::OperandType(const TOperand& opd) const {
+    switch (opd.last) {
+    case OTLITERAL:
+        return opd.literalType;
+    case OTDIRECTADR:
+        return opd.adrType;
+    default:
+        return opd.member ? opd.member->DataType : opd.var ? opd.var->DataType : 0;
+    }
+}
+
+// "(IN := x, PT := T#5s, Q => done)", from the "(" on, over as many lines as it takes.
+std::vector<TPOUCompiler::TParam> TPOUCompiler::FormalList(const TPOUDesc& callee,
+                                                           const std::string& calleeName, std::string& line) {
+    std::vector<TParam> params;
+    const int32_t openLine = C.ALINDEX, openColumn = C.ACHINDEX;
+    SkipChar(C, line, '(');
+    auto skipBlanks = [&] {
+        SkipWhitespace(C, line);
+        while (line.empty()) {
+            if (!NextLine(line)) {
+                C.ALINDEX = openLine;
+                C.ACHINDEX = openColumn + 1;
+                C.Fail("'(' without a matching ')'");
+            }
+            SkipWhitespace(C, line);
+        }
+    };
+    skipBlanks();
+    if (SkipChar(C, line, ')'))
+        return params;
+    for (;;) {
+        const std::string name = GetNextElement(C, line);
+        const TVarDesc* m = nullptr;
+        for (const auto& v : callee.VarList)
+            if (SameText(v->VarName, name) && (v->VarType == VTVAR_INPUT || v->VarType == VTVAR_OUTPUT))
+                m = v.get();
+        if (!m || SameText(name, callee.POUName))
+            C.Fail("'" + name + "' is no input or output of " + calleeName);
+        SkipWhitespace(C, line);
+        TParam p{m, false, {}, C.ALINDEX};
+        if (line.compare(0, 2, ":=") == 0) {
+            if (m->VarType != VTVAR_INPUT)
+                C.Fail("'" + name + "' is an output: use '=>'");
+        } else if (line.compare(0, 2, "=>") == 0) {
+            if (m->VarType != VTVAR_OUTPUT)
+                C.Fail("'" + name + "' is an input: use ':='");
+            p.output = true;
+        } else {
+            C.Fail("':=' or '=>' expected");
+        }
+        line.erase(0, 2);
+        C.ACHINDEX += 2;
+        SkipWhitespace(C, line);
+        if (line.empty())
+            C.Fail("Operand expected");
+        std::string text = GetNextElementX(C, line, "#+-");
+        RealLiteralRest(text, line);
+        const TOpdTypes allowed = p.output
+                                      ? TOpdTypes(OpdBit(OTVAR) | OpdBit(OTDIRECTADR))
+                                      : TOpdTypes(OpdBit(OTLITERAL) | OpdBit(OTVAR) | OpdBit(OTDIRECTADR));
+        ReadOperand(text, line, allowed, p.opd);
+        if (p.opd.count == 0)
+            C.Fail(msg::UnknownIdentifier);
+        if (p.opd.count > 1)
+            C.Fail("Meaning not clear");
+        if (p.output && !p.opd.member && p.opd.last == OTVAR && p.opd.var->Constant)
+            C.Fail("'" + text + "' is a CONSTANT and cannot be written");
+        const int32_t t = OperandType(p.opd);
+        const bool untypedFits = t == TR_SLITERAL && m->DataType != TR_TIME && m->DataType < 0;
+        if (t != m->DataType && !untypedFits) {
+            const TTypeDesc* want = GetTypeDesc(m->DataType, Project.TypeList);
+            const TTypeDesc* got = GetTypeDesc(t, Project.TypeList);
+            C.Fail("Type mismatch: " + UpperCase(name) + " is " + (want ? want->TypeName : "?") +
+                   ", the operand is " + (got ? got->TypeName : "?"));
+        }
+        params.push_back(p);
+        skipBlanks();
+        if (SkipChar(C, line, ')'))
+            return params;
+        if (!SkipChar(C, line, ','))
+            C.Fail("',' or ')' expected");
+        skipBlanks();
+    }
+}
+
+void TPOUCompiler::LoadOperand(const TOperand& opd, int32_t memBase, int32_t sourceLine) {
+    TAWLCommand& ld = NewCmd(POU.CmdCount);
+    ld.MicroCmd = OP_LD;
+    ld.SourceLine = sourceLine;
+    FillOperand(ld, opd);
+    ld.MemBase = opd.last == OTLITERAL ? 0 : memBase;
+    ++POU.CmdCount;
+}
+
+void TPOUCompiler::FormalFBCall(const TAWLCmdDesc& row, const TVarDesc& inst, const TTypeDesc& type,
+                                std::string& line) {
+    const TPOUDesc& fb = *Project.POUList[size_t(type.FB)];
+    const int32_t callLine = C.ALINDEX;
+    std::vector<TParam> params = FormalList(fb, fb.POUName, line);
+    ExpectEndOfLine(C, line);
+
+    auto emit = [&](uint16_t microCmd, int32_t sourceLine) -> TAWLCommand& {
+        TAWLCommand& cmd = NewCmd(POU.CmdCount);
+        cmd.MicroCmd = microCmd;
+        cmd.SourceLine = sourceLine;
+        ++POU.CmdCount;
+        return cmd;
+    };
+    // CALC and CALCN decide before the inputs are loaded (which changes the current result):
+    // a conditional jump over the whole call.
+    const size_t skip = POU.CmdCount;
+    if (row.Modifiers & MOD_C)
+        emit(OP_JMP, callLine).Modifiers = TModifiers(MOD_C | ((row.Modifiers & MOD_N) ? 0 : MOD_N));
+    for (const TParam& p : params) {
+        if (p.output)
+            continue;
+        LoadOperand(p.opd, 0, p.line);
+        TAWLCommand& st = emit(OP_ST, p.line);
+        st.ByteAdr = inst.MemAdr + p.member->MemAdr;
+        st.BitAdr = p.member->BitAdr;
+        st.DataType = p.member->DataType;
+    }
+    TAWLCommand& push = emit(OP_PUSHFB, callLine);
+    push.MemBase = -1;
+    push.OpdWord0 = uint16_t(inst.MemAdr);
+    push.OpdWord1 = uint16_t(fb.LocalMemSize);
+    emit(OP_CALLFB, callLine).OpdWord0 = uint16_t(type.FB);
+    emit(OP_POPFB, callLine).MemBase = -1;
+    for (const TParam& p : params) {
+        if (!p.output)
+            continue;
+        TAWLCommand& ld = emit(OP_LD, p.line);
+        ld.ByteAdr = inst.MemAdr + p.member->MemAdr;
+        ld.BitAdr = p.member->BitAdr;
+        ld.DataType = p.member->DataType;
+        TAWLCommand& st = emit(OP_ST, p.line);
+        FillOperand(st, p.opd);
+    }
+    if (row.Modifiers & MOD_C)
+        POU.Code[skip].OpdWord0 = POU.CmdCount;
+}
+
+// "F(a := 1, b := x)": every input by name, the ones not named start at zero.
+void TPOUCompiler::FormalFunctionCall(int32_t fIndex, std::string& line) {
+    const TPOUDesc& F = *Project.POUList[size_t(fIndex)];
+    const int32_t callLine = C.ALINDEX;
+    std::vector<TParam> params = FormalList(F, F.POUName, line);
+    ExpectEndOfLine(C, line);
+    for (const TParam& p : params)
+        if (p.output)
+            C.Fail("A FUNCTION has no outputs but its value");
+
+    auto emit = [&](uint16_t microCmd, int32_t sourceLine) -> TAWLCommand& {
+        TAWLCommand& cmd = NewCmd(POU.CmdCount);
+        cmd.MicroCmd = microCmd;
+        cmd.SourceLine = sourceLine;
+        ++POU.CmdCount;
+        return cmd;
+    };
+    TAWLCommand& frame = emit(OP_PUSHFRAME, callLine);
+    frame.MemBase = -1;
+    frame.OpdLong = uint32_t(F.LocalMemSize);
+    for (const auto& v : F.VarList) {
+        if (v->VarType != VTVAR_INPUT)
+            continue;
+        const TParam* given = nullptr;
+        for (const TParam& p : params)
+            if (p.member == v.get())
+                given = &p;
+        if (given) {
+            LoadOperand(given->opd, 1, given->line);
+        } else {
+            TAWLCommand& zero = emit(uint16_t(OP_LD | SRC_CONST), callLine);
+            zero.OpdLong = uint32_t(POU.AddConst(TUS64{}));
+            zero.DataType = v->DataType;
+        }
+        TAWLCommand& st = emit(OP_ST, given ? given->line : callLine);
+        st.ByteAdr = v->MemAdr;
+        st.BitAdr = v->BitAdr;
+        st.DataType = v->DataType;
+    }
+    emit(OP_CALLFUN, callLine).OpdWord0 = uint16_t(fIndex);
+    TAWLCommand& result = emit(OP_LD, callLine);
+    result.ByteAdr = F.ReturnAdr;
+    result.DataType = F.ReturnType;
+    emit(OP_POPFRAME, callLine).MemBase = -1;
+}
+
 void TPOUCompiler::FunctionCall(int32_t fIndex, std::string& line) {
     const TPOUDesc& F = *Project.POUList[size_t(fIndex)];
     if (F.POUType == PTFUNCTION_BLOCK)
@@ -245,6 +505,11 @@ void TPOUCompiler::FunctionCall(int32_t fIndex, std::string& line) {
     if (!F.FBCompiled)
         CompileOnDemand(fIndex, true);
 
+    SkipWhitespace(C, line);
+    if (!line.empty() && line[0] == '(') {
+        FormalFunctionCall(fIndex, line);
+        return;
+    }
     TAWLCommand& frame = NewCmd(POU.CmdCount);
     frame.MicroCmd = OP_PUSHFRAME;
     frame.MemBase = -1;
@@ -270,6 +535,7 @@ void TPOUCompiler::FunctionCall(int32_t fIndex, std::string& line) {
     for (size_t j = 1; !line.empty(); ++j) {
         NewCmd(POU.CmdCount).MicroCmd = OP_LD;
         std::string text = GetNextElementX(C, line, "#");
+        RealLiteralRest(text, line);
         TOperand opd;
         ReadOperand(text, line, OpdBit(OTLITERAL) | OpdBit(OTVAR), opd);
         if (POU.POUType == PTFUNCTION && SameText(text, POU.POUName)) {
@@ -328,7 +594,7 @@ void TPOUCompiler::LabelLine(const std::string& s1, std::string& line) {
     if (line.empty())
         return;
     std::string next = GetNextElement(C, line);
-    int kw = FindKeyword(next);
+    int kw = FindCompilerKeyword(next);
     if (kw > 0 && !KEYWORDS[size_t(kw)].Supported)
         C.Fail(msg::KeywordNotSupported);
     InstructionPart(next, kw, line);

@@ -5,6 +5,8 @@
 #include "compiler/compile_error.h"
 #include "compiler/il_scanner.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace korvo {
@@ -93,6 +95,45 @@ bool ReadDuration(std::string_view s, int64_t& ms) {
     return true;
 }
 
+// A real number: [+-]digits[.digits][E[+-]digits], '_' between digits; the '.' is required
+// unless a type prefix says REAL or LREAL.
+bool ReadReal(std::string_view s, bool needPoint, double& value) {
+    std::string plain;
+    size_t i = 0;
+    auto digits = [&] {
+        size_t start = i;
+        while (i < s.size() &&
+               (IsDigit(s[i]) || (s[i] == '_' && i > start && i + 1 < s.size() && IsDigit(s[i + 1])))) {
+            if (s[i] != '_')
+                plain += s[i];
+            ++i;
+        }
+        return i > start;
+    };
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        plain += s[i++];
+    if (!digits())
+        return false;
+    bool point = false;
+    if (i < s.size() && s[i] == '.') {
+        plain += s[i++];
+        point = true;
+        if (!digits())
+            return false;
+    }
+    if (i < s.size() && s[i] == 'E') {
+        plain += s[i++];
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            plain += s[i++];
+        if (!digits())
+            return false;
+    }
+    if (i != s.size() || (needPoint && !point))
+        return false;
+    value = std::strtod(plain.c_str(), nullptr);
+    return true;
+}
+
 } // namespace
 
 bool GetLiteralValue(std::string_view Src, int32_t& DataType, TUS64& LitValue) {
@@ -104,6 +145,9 @@ bool GetLiteralValue(std::string_view Src, int32_t& DataType, TUS64& LitValue) {
     size_t hash = s.find('#');
     if (hash != std::string::npos) {
         std::string prefix = s.substr(0, hash);
+        if (prefix == "D" || prefix == "DATE" || prefix == "TOD" || prefix == "TIME_OF_DAY" ||
+            prefix == "DT" || prefix == "DATE_AND_TIME")
+            throw ECompileError(msg::DateNotSupported);
         int32_t t = prefix == "T" ? DT_TIME : FindIECType(prefix);
         if (t >= 0) {
             typeIndex = t;
@@ -111,6 +155,27 @@ bool GetLiteralValue(std::string_view Src, int32_t& DataType, TUS64& LitValue) {
         }
     }
     DataType = typeIndex;
+
+    // Real numbers: "1.5", "-0.25", "2.0E3", "REAL#1", "LREAL#1.5E-3".
+    if (typeIndex == DT_REAL || typeIndex == DT_LREAL ||
+        (typeIndex < 0 && s.find('#') == std::string::npos && s.find('.') != std::string::npos)) {
+        double v = 0;
+        if (!ReadReal(s, typeIndex < 0, v))
+            return false;
+        if (typeIndex == DT_LREAL) {
+            if (!std::isfinite(v))
+                throw ECompileError(msg::RealOutOfRange);
+            std::memcpy(&LitValue.U64, &v, 8);
+            DataType = TR_LREAL;
+        } else {
+            const float f = float(v);
+            if (!std::isfinite(f))
+                throw ECompileError(msg::RealOutOfRange);
+            std::memcpy(&LitValue.U32, &f, 4);
+            DataType = TR_REAL;
+        }
+        return true;
+    }
 
     // 2./3. Duration.
     if (typeIndex == DT_TIME) {

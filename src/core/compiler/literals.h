@@ -26,6 +26,9 @@ inline constexpr const char* InvalidBase = "Invalid arithmetic base";
 inline constexpr const char* ErrorInExpression = "Error in expression";
 inline constexpr const char* InvalidLiteralPrefix = "Invalid literal prefix";
 inline constexpr const char* TimeOutOfRange = "TIME literal out of range";
+inline constexpr const char* RealOutOfRange = "REAL literal out of range";
+inline constexpr const char* DateNotSupported =
+    "DATE, TIME_OF_DAY and DATE_AND_TIME values are not supported yet";
 } // namespace msg
 
 } // namespace korvo

@@ -46,6 +46,12 @@ private:
     void CompileLine(std::string& line);
     void DeclarationLine(std::string s1, std::string& line);
     int32_t LookupDeclType(const std::string& name);
+    void SkipHeaderRest(const TKeyword& k, std::string& line);
+    void BlockQualifier(std::string& line);
+    [[noreturn]] void FailUnsupported(const std::string& word);
+    void InitialValue(size_t first, std::string& line);
+    TUS64 InitialLiteral(int32_t type, std::string& line, std::string& text);
+    void BuildInitialImage();
     void PrepareILProcessing();
     void CompileOnDemand(int32_t pouIndex, bool isCall);
 
@@ -67,7 +73,24 @@ private:
         TUS64 literal{};
         const TVarDesc* var = nullptr;    // variable, or instance of a member
         const TVarDesc* member = nullptr; // member of the instance var
+        int32_t byteAdr = 0;              // direct address
+        uint8_t bitAdr = 0;
+        int32_t adrType = 0;
     };
+    // A formal parameter "name := operand" or "name => variable".
+    struct TParam {
+        const TVarDesc* member;
+        bool output;
+        TOperand opd;
+        int32_t line;
+    };
+    std::vector<TParam> FormalList(const TPOUDesc& callee, const std::string& calleeName, std::string& line);
+    void LoadOperand(const TOperand& opd, int32_t memBase, int32_t sourceLine);
+    bool NextLine(std::string& line);
+    void RealLiteralRest(std::string& text, std::string& line);
+    void FormalFunctionCall(int32_t fIndex, std::string& line);
+    void FormalFBCall(const TAWLCmdDesc& row, const TVarDesc& inst, const TTypeDesc& type, std::string& line);
+    int32_t OperandType(const TOperand& opd) const;
     void ReadOperand(const std::string& text, std::string& line, TOpdTypes allowed, TOperand& opd);
     void FillOperand(TAWLCommand& cmd, const TOperand& opd);
     const TVarDesc* FindVar(const TPOUDesc& pou, std::string_view name);
@@ -79,6 +102,20 @@ private:
     TPOUDesc& POU;
     TContext Context = CTROOT;
     TVarType BlockType = VTVAR;
+    bool BlockConstant = false;
+    // Initial values: variable VarList[var], or its instance's member.
+    struct TInit {
+        size_t var;
+        const TVarDesc* member;
+        TUS64 value;
+    };
+    std::vector<TInit> Inits;
+    struct TPosition {
+        int32_t Line, Column;
+    };
+    const std::vector<std::string>* Lines = nullptr; // the POU's lines without comments
+    size_t LineIndex = 0;                            // index of the line being compiled
+    std::vector<TPosition> OpenParens;               // "(" not closed yet, in source order
     bool Allocated = false;
     std::vector<TPendingJump> Pending;
     std::vector<int32_t> DeclLines; // declaration line of VarList[i]

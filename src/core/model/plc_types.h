@@ -96,10 +96,12 @@ constexpr TTypeSet TypeBit(int32_t index) {
 constexpr bool InSet(TTypeSet set, int32_t index) {
     return index >= 0 && index < IECTYPECOUNT && (set & TypeBit(index)) != 0;
 }
-constexpr TTypeSet SUPPORTEDTYPES = TypeBit(DT_BOOL) | TypeBit(DT_BYTE) | TypeBit(DT_WORD) |
-                                    TypeBit(DT_DWORD) | TypeBit(DT_SINT) | TypeBit(DT_INT) |
-                                    TypeBit(DT_DINT) | TypeBit(DT_USINT) | TypeBit(DT_UINT) |
-                                    TypeBit(DT_UDINT) | TypeBit(DT_TIME);
+constexpr TTypeSet SUPPORTEDTYPES =
+    TypeBit(DT_BOOL) | TypeBit(DT_BYTE) | TypeBit(DT_WORD) | TypeBit(DT_DWORD) | TypeBit(DT_SINT) |
+    TypeBit(DT_INT) | TypeBit(DT_DINT) | TypeBit(DT_USINT) | TypeBit(DT_UINT) | TypeBit(DT_UDINT) |
+    TypeBit(DT_TIME) | TypeBit(DT_REAL) | TypeBit(DT_LREAL);
+constexpr int32_t TR_REAL = TypeRef(DT_REAL);   // -14
+constexpr int32_t TR_LREAL = TypeRef(DT_LREAL); // -15
 constexpr TTypeSet IEC_ANY_INT = TypeBit(DT_SINT) | TypeBit(DT_INT) | TypeBit(DT_DINT) | TypeBit(DT_LINT) |
                                  TypeBit(DT_USINT) | TypeBit(DT_UINT) | TypeBit(DT_UDINT) | TypeBit(DT_ULINT);
 constexpr TTypeSet IEC_ANY_NUM = IEC_ANY_INT | TypeBit(DT_REAL) | TypeBit(DT_LREAL);
@@ -289,6 +291,8 @@ struct TVarDesc {
     int32_t DataType = 0;
     int32_t DataSize = 0;
     uint8_t Initial = 0;
+    bool Constant = false; // declared in VAR CONSTANT: no store may write it
+    std::string Init;      // the initial value as declared ("5", "(PT := T#5S)"); empty for none
 };
 
 struct TLabelDesc {
@@ -339,6 +343,9 @@ struct TPOUDesc {
     int32_t LocalMemSize = 0;
     int32_t ConstMemSize = 0;
     std::vector<uint8_t> ConstMem;
+    // Memory of the frame (PROGRAM) at a cold start: initial values of variables and instances;
+    // empty when every byte starts at zero. A FUNCTION_BLOCK's is its type's Initial.
+    std::vector<uint8_t> InitImage;
     std::vector<std::string> Identifiers; // upper case
     TPOUType POUType = PTUNKNOWN;
     int32_t ReturnAdr = 0;

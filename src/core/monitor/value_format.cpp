@@ -1,6 +1,9 @@
 // Value formatting for the watch window and the CLI.
 #include "monitor/value_format.h"
 
+#include <charconv>
+#include <cstring>
+
 namespace korvo {
 
 namespace {
@@ -25,12 +28,33 @@ std::string TimeString(uint32_t t, bool wasZero) {
 }
 } // namespace
 
+std::string RealString(int32_t DataType, TUS64 Value) {
+    char buf[40];
+    std::to_chars_result r;
+    if (DataType == TypeRef(DT_LREAL)) {
+        double d;
+        std::memcpy(&d, &Value.U64, 8);
+        r = std::to_chars(buf, buf + sizeof buf, d);
+    } else {
+        float f;
+        std::memcpy(&f, &Value.U32, 4);
+        r = std::to_chars(buf, buf + sizeof buf, f);
+    }
+    std::string s(buf, r.ptr);
+    // The shortest form that reads back the same number, always with a point or an exponent.
+    if (s.find_first_of(".ein") == std::string::npos)
+        s += ".0";
+    return s;
+}
+
 std::string GetValString(int32_t DataType, TDisplayType DisplayType, uint8_t BitAdr, TUS64 Value) {
     if (DataType == TR_TIME)
         return TimeString(Value.U32, Value.U32 == 0);
     if (DataType == TR_BOOL)
         return (Value.U8 >> (BitAdr & 7)) & 1 ? "1" : "0";
-    if (DataType > -2 || DataType < -13)
+    if ((DataType == TypeRef(DT_REAL) || DataType == TypeRef(DT_LREAL)) && DisplayType == DTDEC)
+        return RealString(DataType, Value);
+    if (DataType > -2 || DataType < -15)
         return "???";
     const int32_t index = TableIndex(DataType);
     const int size = IECTYPES[size_t(index)].DataSize; // 8, 16, 32 or 64

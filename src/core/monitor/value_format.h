@@ -14,5 +14,7 @@ enum TDisplayType : uint8_t { DTDEC = 0, DTHEX = 1, DTBIN = 2 };
 // "16#" hex or "2#" binary with all digits of the type; TIME as t#1d2h3m4s5ms whatever the display
 // type; "???" for every other type.
 std::string GetValString(int32_t DataType, TDisplayType DisplayType, uint8_t BitAdr, TUS64 Value);
+// A REAL or LREAL value in decimal: "1.5", "2000.0", "1e+20".
+std::string RealString(int32_t DataType, TUS64 Value);
 
 } // namespace korvo

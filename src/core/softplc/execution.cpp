@@ -12,7 +12,7 @@ namespace korvo {
 namespace {
 
 // Type classes of the CR and operand checks.
-enum TClass : uint8_t { C_EMPTY, C_BIT, C_NUM, C_TIME, C_SLIT, C_FB, C_OTHER };
+enum TClass : uint8_t { C_EMPTY, C_BIT, C_NUM, C_TIME, C_SLIT, C_FB, C_OTHER, C_REAL };
 
 // What execution needs of a type, by slot: IEC table index 0..19, 20 the untyped literal,
 // 21 the empty CR, 22 anything else (function block types).
@@ -43,8 +43,8 @@ constexpr TTypeInfo kTypes[23] = {
     {C_NUM, 2, 2, false, 0, 16, 0, 65535},                    // UINT
     {C_NUM, 4, 4, false, 0, 32, 0, 4294967295LL},             // UDINT
     {C_NUM, 0, 8, false, 0, 64, kNone, 0},                    // ULINT
-    {C_NUM, 0, 4, false, 0, 32, kNone, 0},                    // REAL
-    {C_NUM, 0, 8, false, 0, 64, kNone, 0},                    // LREAL
+    {C_REAL, 4, 4, false, 0, 32, kNone, 0},                   // REAL (the bits of a float)
+    {C_REAL, 8, 8, false, 0, 64, kNone, 0},                   // LREAL (the bits of a double)
     {C_TIME, 4, 4, true, 0, 32, -2147483648LL, 2147483647LL}, // TIME
     {C_OTHER, 0, 3, false, 0, 24, kNone, 0},                  // DATE
     {C_OTHER, 0, 3, false, 0, 24, kNone, 0},                  // TIME_OF_DAY
@@ -95,6 +95,18 @@ inline int64_t ReadTyped(const uint8_t* p, int s, uint8_t bit) {
     default:
         return 0;
     }
+}
+
+inline uint64_t RealBits(int32_t type, double v) {
+    if (type == TR_LREAL) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        return bits;
+    }
+    const float f = float(v);
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
 }
 
 inline uint64_t Cut(uint64_t v, int w) {
@@ -340,6 +352,11 @@ bool TSoftAG::RunProgram() {
         opd = (opd & 1) ? 0 : 1;
     }
 
+    // An integer literal meeting a real operand (or stored into a real variable) is that real number.
+    if (cr->DataType == TR_SLITERAL && (opdType == TR_REAL || opdType == TR_LREAL)) [[unlikely]] {
+        cr->Data.U64 = RealBits(opdType, double(cr->Data.S64));
+        cr->DataType = int16_t(opdType);
+    }
     const int32_t crType = cr->DataType;
     const int crSlot = Slot(crType);
     const TTypeInfo& crInfo = kTypes[crSlot];
@@ -349,6 +366,11 @@ bool TSoftAG::RunProgram() {
         cr->Data.S64 = opd;
         cr->DataType = int16_t(opdType);
         SendNotifyCRChange();
+        return;
+    }
+
+    if (crInfo.cls == C_REAL && op != OP_ST) [[unlikely]] {
+        RealOperation(op, opd, opdType);
         return;
     }
 
@@ -512,6 +534,8 @@ bool TSoftAG::RunProgram() {
             StoreByte(addr, bit ? uint8_t(old | mask) : uint8_t(old & ~mask));
             return;
         }
+        if ((kTypes[ts].cls == C_REAL || crInfo.cls == C_REAL) && crType != cmd.DataType) [[unlikely]]
+            RaiseTypeMismatch(cmd.DataType);
         int32_t n = kTypes[ts].store;
         if (n == 0xFF) {
             const TTypeDesc* td = GetTypeDesc(cmd.DataType, TypeListOf(D.ProjectDesc));
@@ -599,6 +623,11 @@ void TSoftAG::Control(const TAWLCommand& cmd, uint16_t op) {
             Fail(rtmsg::UnexpectedBytecode);
         if (cr.DataType == TR_CR_EMPTY)
             Fail(rtmsg::CREmpty);
+        if (kTypes[src].cls == C_REAL || kTypes[dst].cls == C_REAL) {
+            RealConversion(src, dst);
+            ++D.IP[lvl];
+            return;
+        }
         if (cr.DataType == TR_SLITERAL ? src == DT_TIME : cr.DataType != TypeRef(src))
             RaiseTypeMismatch(TypeRef(src));
         if (!CheckRange(cr.Data.S64, dst))

@@ -10,6 +10,7 @@ inline constexpr const char* CREmpty = "CR empty";
 inline constexpr const char* CRNotNumOrTime = "CR expected to be ANY_NUM or TIME";
 inline constexpr const char* CRNotBit = "CR expected to be ANY_BIT";
 inline constexpr const char* CRNotNum = "CR expected to be ANY_NUM";
+inline constexpr const char* CRNotInt = "CR expected to be ANY_INT";
 inline constexpr const char* OperandNotNum = "operand expected to be ANY_NUM";
 inline constexpr const char* OperandOutOfRange = "Operand out of range";
 inline constexpr const char* CRLiteralOutOfRange = "CR literal out of range";

@@ -304,6 +304,10 @@ private:
     bool ConditionOfCR(const TAWLCommand& cmd) const;
     void Execute();
     void Operation(const TAWLCommand& cmd, uint16_t op);
+    // An operation on a REAL or LREAL current result (real_operations.cpp).
+    void RealOperation(uint16_t op, int64_t opd, int32_t opdType);
+    // A conversion from or to REAL or LREAL (real_operations.cpp).
+    void RealConversion(int32_t src, int32_t dst);
     void Control(const TAWLCommand& cmd, uint16_t op);
     int32_t OperandAddress(const TAWLCommand& cmd, int32_t bytes) const;
 

@@ -172,6 +172,14 @@ void TSoftAG::Reset() {
     if (D.IPNum <= MAX_CALLED_POU_COUNT)
         D.IP[D.IPNum] = 0;
     D.DMemory.fill(0);
+    // A cold start begins from the declared initial values of the program and its instances.
+    if (const TProjectDesc* P = D.ProjectDesc;
+        P && P->MainPOU >= 0 && size_t(P->MainPOU) < P->POUList.size()) {
+        static const std::vector<uint8_t> none;
+        const auto& main = P->POUList[size_t(P->MainPOU)];
+        const std::vector<uint8_t>& image = main ? main->InitImage : none;
+        std::copy_n(image.begin(), std::min(image.size(), D.DMemory.size()), D.DMemory.begin());
+    }
     D.QBuf.fill(0);
     D.IDirect.fill(0);
     D.QDirect.fill(0);

@@ -11,9 +11,10 @@
 namespace korvo::ui {
 
 namespace {
-constexpr std::array<std::string_view, 11> HighlightedKeywords = {
-    "AT",      "END_FUNCTION", "END_FUNCTION_BLOCK", "END_PROGRAM", "END_VAR", "FUNCTION", "FUNCTION_BLOCK",
-    "PROGRAM", "VAR",          "VAR_INPUT",          "VAR_OUTPUT"};
+constexpr std::array<std::string_view, 12> HighlightedKeywords = {
+    "AT",          "CONSTANT", "END_FUNCTION", "END_FUNCTION_BLOCK",
+    "END_PROGRAM", "END_VAR",  "FUNCTION",     "FUNCTION_BLOCK",
+    "PROGRAM",     "VAR",      "VAR_INPUT",    "VAR_OUTPUT"};
 
 // Printable bytes other than the blank make up words; bytes of multi-byte characters count too.
 bool IsWordByte(unsigned char c) {

@@ -126,7 +126,7 @@ TEST(StandardLibrary, KeywordNamesAreOnlyRelaxedWhileTheLibraryCompiles) {
     int32_t a, b, c;
     std::string m;
     EXPECT_FALSE(Compile(p, a, b, c, m));
-    EXPECT_EQ(m, "Keyword not supported");
+    EXPECT_EQ(m, "'ton' is a reserved word and cannot name a variable");
     EXPECT_EQ(p.TypeList.size(), 1u);
     EXPECT_EQ(p.TypeList[0]->DataSize, 8);
 }

@@ -101,28 +101,28 @@ struct DeclError {
 
 TEST(Declarations, ErrorsAtTheirPosition) {
     const std::vector<DeclError> cases = {
-        {Program("VAR\nx : INT;\nEND_VAR"), "End of line expected", 2, 7},
-        {Program("VAR\nx : INT := 5\nEND_VAR"), "End of line expected", 2, 8},
-        {Program("VAR\nx : INT (* ok *) (* two *)\nEND_VAR"), "End of line expected", 2, 17},
-        {Program("VAR\nx : REAL\nEND_VAR"), "Data type not supported", 2, 8},
+        {Program("VAR\nx : LINT\nEND_VAR"), "Data type not supported", 2, 8},
         {Program("VAR\nx : FOO\nEND_VAR"), "Unknown type identifier", 2, 7},
         {Program("VAR\nx :\nEND_VAR"), "Unknown type identifier", 2, 3},
         {Program("VAR\nx INT\nEND_VAR"), "':' expected", 2, 5},
         {Program("VAR\nx, : INT\nEND_VAR"), "Invalid identifier", 2, 4},
         {Program("VAR\n1x : INT\nEND_VAR"), "Invalid identifier", 2, 2},
-        {Program("VAR\n  IN : BOOL\nEND_VAR"), "Invalid identifier", 2, 4},
-        {Program("VAR\nx, LD : BOOL\nEND_VAR"), "Invalid identifier", 2, 5},
-        {Program("VAR\nton : BOOL\nEND_VAR"), "Keyword not supported", 2, 3},
+        {Program("VAR\nx, LD : BOOL\nEND_VAR"), "'LD' is a reserved word and cannot name a variable", 2, 5},
+        {Program("VAR\nton : BOOL\nEND_VAR"), "'ton' is a reserved word and cannot name a variable", 2, 3},
         {Program("VAR\nmain : BOOL\nEND_VAR"), "Identifier already defined", 2, 4},
         {Program("VAR\nx : BOOL\nEND_VAR\nVAR_INPUT\nX : INT\nEND_VAR"), "Identifier already defined", 5, 1},
         {Program("VAR\nx AT % QX1.3 : BOOL\nEND_VAR"), "Direct address expected (%xxx)", 2, 6},
         {Program("VAR\nx AT QX1.3 : BOOL\nEND_VAR"), "Direct address expected (%xxx)", 2, 8},
         {Program("VAR\nx AT %QX1.8 : BOOL\nEND_VAR"), "Direct address expected (%xxx)", 2, 11},
         {Program("VAR\nx AT %QD13 : DINT\nEND_VAR"), "Direct address expected (%xxx)", 2, 10},
-        {Program("VAR x\nEND_VAR"), "End of line expected", 1, 4},
-        {Program("VAR\nx : INT\nEND_VAR x"), "End of line expected", 3, 8},
-        {Program("VAR_IN_OUT\nEND_VAR"), "Keyword not supported", 1, 10},
-        {Program("VAR_GLOBAL\nEND_VAR"), "Keyword not supported", 1, 10},
+        {Program("VAR x\nEND_VAR"), "':' expected", 1, 5},
+        {Program("VAR\nx : INT\nEND_VAR x"), "':' expected", 3, 9},
+        {Program("VAR_IN_OUT\nEND_VAR"),
+         "VAR_IN_OUT is not supported yet: pass the value as an input and take the result from an output", 1,
+         10},
+        {Program("VAR_GLOBAL\nEND_VAR"),
+         "VAR_GLOBAL is not supported yet: declare the variable in the PROGRAM and pass it as an input", 1,
+         10},
         {Program("VAR\nx : INT\nEND_VAR", ""), "Unexpected end of file", 5, 11},
         {"PROGRAM Main\nVAR\nx : INT\nEND_VAR", "Unexpected end of file", 3, 7},
         {"FUNCTION F : INT\nVAR_OUTPUT\nEND_VAR\nEND_FUNCTION", "No PROGRAM found", 0, 16},
@@ -241,7 +241,7 @@ TEST(Declarations, ProgramFrameMustFitTheDataMemory) {
     EXPECT_EQ(r.pou, int32_t(inst.libCount));
 }
 
-TEST(Declarations, KeywordMembersOnlyInTheLibrary) {
+TEST(Declarations, MemberNamesOfTheStandardBlocksAreOrdinaryNames) {
     TProjectDesc lib;
     CompileStandardIL(
         lib, SplitLines("FUNCTION_BLOCK X\nVAR_INPUT\nIN, PT : BOOL\nEND_VAR\nVAR_OUTPUT\nQ, ET : INT\n"
@@ -250,7 +250,8 @@ TEST(Declarations, KeywordMembersOnlyInTheLibrary) {
     Project p(
         Files{{"main.il", Program("VAR\nb : Blk\nEND_VAR")},
               {"blk.il", "FUNCTION_BLOCK Blk\nVAR_INPUT\nIN : BOOL\nEND_VAR\nLD 1\nEND_FUNCTION_BLOCK"}});
-    EXPECT_EQ(p.Compile().message, "Invalid identifier");
+    EXPECT_TRUE(p.Compile().ok);
+    EXPECT_EQ(p.Var(p.File(1), "IN")->VarType, VTVAR_INPUT);
 }
 
 } // namespace

@@ -16,8 +16,7 @@ struct HeaderCase {
 TEST(HeaderScan, ErrorsAtTheirPosition) {
     const std::vector<HeaderCase> cases = {
         {"PROGRAM Main;\nLD 1\nEND_PROGRAM", "End of line expected", 0, 12},
-        {"PROGRAM Main (* a *) (* b *)\nLD 1\nEND_PROGRAM", "End of line expected", 0, 21},
-        {"FUNCTION F : REAL\nEND_FUNCTION", "Data type not supported", 0, 17},
+        {"FUNCTION F : LINT\nEND_FUNCTION", "Data type not supported", 0, 17},
         {"FUNCTION F INT", "':' expected", 0, 14},
         {"FUNCTION F :", "Type identifier expected", 0, 12},
         {"FUNCTION F : FOO", "Unknown type identifier", 0, 16},
@@ -25,7 +24,7 @@ TEST(HeaderScan, ErrorsAtTheirPosition) {
         {"PROGRAM", "POU-name expected", 0, 7},
         {"PROGRAM   ", "POU-name expected", 0, 10},
         {"PROGRAM 1st", "Invalid identifier", 0, 11},
-        {"PROGRAM LD", "Invalid identifier", 0, 10},
+        {"PROGRAM LD", "'LD' is a reserved word and cannot name a POU", 0, 10},
         {"PROGRAM a__b", "Invalid identifier", 0, 12},
         {"PROGRAM ;", "Invalid identifier", 0, 8},
         {"\n  VAR", "PROGRAM, FUNCTION or FUNCTION_BLOCK expected", 1, 5},
@@ -33,7 +32,7 @@ TEST(HeaderScan, ErrorsAtTheirPosition) {
         {"x\nPROGRAM Main\nLD 1\nEND_PROGRAM", "PROGRAM, FUNCTION or FUNCTION_BLOCK expected", 0, 1},
         {"TON t", "Keyword not supported", 0, 3},
         {"(* open\nPROGRAM Main", "'*)' (end of comment) expected", 0, 0},
-        {"PROGRAM TON", "Invalid identifier", 0, 11},
+        {"PROGRAM TON", "'TON' is a reserved word and cannot name a POU", 0, 11},
     };
     for (const auto& c : cases) {
         Project p(c.text);
@@ -212,8 +211,9 @@ TEST(EditorNames, NameAndKindOfAFile) {
         {"FUNCTION", "", PTFUNCTION},
         {"PROGRAM LD", "", PTPROGRAM},
         {"PROGRAM 1x", "", PTPROGRAM},
-        {"foo bar\nVAR\nPROGRAM Main", "", PTUNKNOWN},               // VAR decides
-        {"(* PROGRAM A *) PROGRAM Main\nPROGRAM B", "B", PTPROGRAM}, // a comment hides a line
+        {"foo bar\nVAR\nPROGRAM Main", "", PTUNKNOWN},                  // VAR decides
+        {"(* PROGRAM A *) PROGRAM Main\nPROGRAM B", "Main", PTPROGRAM}, // comments are skipped
+        {"(* about\nPROGRAM A *)\nPROGRAM Main", "Main", PTPROGRAM},    // also over lines
         {"", "", PTUNKNOWN},
         {"just text", "", PTUNKNOWN},
         {"PROGRAM Main\r", "Main", PTPROGRAM},

@@ -87,9 +87,9 @@ TEST(Scanner, ExtraWordCharactersOnlyAfterAWordCharacter) {
 
 TEST(Scanner, Identifiers) {
     TCompileContext ctx;
-    for (const char* ok : {"Motor_1", "_x", "a1", "CTU1"})
+    for (const char* ok : {"Motor_1", "_x", "a1", "CTU1", "Q", "n", "S1", "CV", "r"})
         EXPECT_TRUE(IsIdent(ctx, ok)) << ok;
-    for (const char* bad : {"", "1x", "a__b", "a-b", "ton", "ld", "TRUE", "END_VAR", "Q", "x "})
+    for (const char* bad : {"", "1x", "a__b", "a-b", "ton", "ld", "TRUE", "END_VAR", "LINT", "x "})
         EXPECT_FALSE(IsIdent(ctx, bad)) << bad;
     ctx.COMPILINGSTANDARDIL = true;
     EXPECT_TRUE(IsIdent(ctx, "ton"));
@@ -110,9 +110,9 @@ TEST(Scanner, FindIECType) {
     EXPECT_EQ(FindIECType("Time"), DT_TIME);
     EXPECT_EQ(FindIECType("UDINT"), DT_UDINT);
     EXPECT_EQ(FindIECType("TON"), -1);
+    EXPECT_EQ(FindIECType("lreal"), DT_LREAL);
     EXPECT_EQ(FindIECType(""), -1);
-    for (const char* unsupported :
-         {"REAL", "lreal", "LWORD", "LINT", "ULINT", "DATE", "TIME_OF_DAY", "STRING"})
+    for (const char* unsupported : {"LWORD", "LINT", "ULINT", "DATE", "TIME_OF_DAY", "STRING"})
         EXPECT_THROW(FindIECType(unsupported), ECompileError) << unsupported;
 }
 
@@ -169,6 +169,19 @@ TEST(Literals, Values) {
         {"motor", false, 0, 0},
         {"1x", false, 0, 0},
         {"16#x#1", false, 0, 0}, // only the text before the first "#" is a prefix
+        // Reals: the bits of a float (REAL, also without a prefix) or a double (LREAL).
+        {"1.5", true, 0x3FC00000, -14},
+        {"2.0E3", true, 0x44FA0000, -14},
+        {"-0.25", true, 0xBE800000, -14},
+        {"1_000.5", true, 0x447A2000, -14},
+        {"REAL#5", true, 0x40A00000, -14},
+        {"LREAL#1.5", true, 0x3FF8000000000000, -15},
+        {"lreal#2.5e-1", true, 0x3FD0000000000000, -15},
+        {"1.", false, 0, 0},
+        {".5", false, 0, 0},
+        {"1.5.2", false, 0, 0},
+        {"1.5E", false, 0, 0},
+        {"2E3", false, 0, 0}, // a real without a prefix needs its point
     };
     for (const auto& c : cases) {
         int32_t type = 0;
@@ -187,8 +200,13 @@ TEST(Literals, Errors) {
         {"8#17", "Invalid arithmetic base"},
         {"3#1", "Invalid arithmetic base"},
         {"INT#TRUE", "Error in expression"},
-        {"REAL#1.5", "Data type not supported"},
+        {"LINT#1", "Data type not supported"},
+        {"REAL#1.0E39", "REAL literal out of range"},
+        {"LREAL#1.0E999", "REAL literal out of range"},
         {"LWORD#1", "Data type not supported"},
+        {"TOD#12:30:00", "DATE, TIME_OF_DAY and DATE_AND_TIME values are not supported yet"},
+        {"dt#2024-01-02-03:04:05", "DATE, TIME_OF_DAY and DATE_AND_TIME values are not supported yet"},
+        {"D#2024-01-02", "DATE, TIME_OF_DAY and DATE_AND_TIME values are not supported yet"},
         {"X#12", "Invalid literal prefix"},
         {"T#24d20h31m23s648ms", "TIME literal out of range"},
         {"T#50d", "TIME literal out of range"},
@@ -256,8 +274,10 @@ TEST(TypeConversion, Names) {
     EXPECT_FALSE(IsTypeConvFunc("A_TO_B", a, b));
     EXPECT_FALSE(IsTypeConvFunc("INT_TO_", a, b));
     EXPECT_FALSE(IsTypeConvFunc("INTTOBYTE", a, b));
-    EXPECT_THROW(IsTypeConvFunc("REAL_TO_INT", a, b), ECompileError);
-    EXPECT_THROW(IsTypeConvFunc("INT_TO_LREAL", a, b), ECompileError);
+    EXPECT_THROW(IsTypeConvFunc("LINT_TO_INT", a, b), ECompileError);
+    EXPECT_THROW(IsTypeConvFunc("INT_TO_LWORD", a, b), ECompileError);
+    EXPECT_TRUE(IsTypeConvFunc("REAL_TO_INT", a, b));
+    EXPECT_EQ(a, DT_REAL);
 }
 
 TEST(SourceText, SplitsLfAndCrlfAlike) {

@@ -35,7 +35,7 @@ TEST(TypeTable, SupportedTypesAndInitialImages) {
         if (InSet(SUPPORTEDTYPES, i))
             supported.insert(IECTYPES[i].TypeName);
     EXPECT_EQ(supported, (std::set<std::string>{"BOOL", "BYTE", "WORD", "DWORD", "SINT", "INT", "DINT",
-                                                "USINT", "UINT", "UDINT", "TIME"}));
+                                                "USINT", "UINT", "UDINT", "TIME", "REAL", "LREAL"}));
     EXPECT_EQ(IECTYPES[DT_DATE].Initial[0], 0x21);
     EXPECT_EQ(IECTYPES[DT_DATE].Initial[1], 0x02);
     EXPECT_EQ(IECTYPES[DT_DATE_AND_TIME].Initial[3], 0x21);

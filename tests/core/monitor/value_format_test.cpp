@@ -44,10 +44,14 @@ TEST(GetValString, Table) {
         {-16, DTDEC, 0, 3600000, "t#1h"},
         {-16, DTDEC, 0, 86400000ULL + 3600000 + 60000 + 1000 + 1, "t#1d1h1m1s1ms"},
         {-16, DTDEC, 0, 0xFFFFFFFFFFFFFFFFULL, "t#49d17h2m47s295ms"}, // negative TIME: large unsigned
-        {-14, DTDEC, 0, 1, "???"},                                    // REAL
-        {-17, DTDEC, 0, 1, "???"},                                    // DATE
-        {-20, DTDEC, 0, 1, "???"},                                    // STRING
-        {0, DTDEC, 0, 1, "???"},                                      // function block type
+        {-14, DTDEC, 0, 0x3FC00000, "1.5"},                           // REAL: the bits of a float
+        {-14, DTDEC, 0, 0x44FA0000, "2000.0"},
+        {-14, DTHEX, 0, 0x3FC00000, "16#3FC00000"},
+        {-15, DTDEC, 0, 0xBFD0000000000000ULL, "-0.25"}, // LREAL: the bits of a double
+        {-15, DTDEC, 0, 0x4415AF1D78B58C40ULL, "1e+20"},
+        {-17, DTDEC, 0, 1, "???"}, // DATE
+        {-20, DTDEC, 0, 1, "???"}, // STRING
+        {0, DTDEC, 0, 1, "???"},   // function block type
         {TR_SLITERAL, DTDEC, 0, 1, "???"},
         {TR_CR_EMPTY, DTDEC, 0, 1, "???"},
     };

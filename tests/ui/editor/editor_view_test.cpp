@@ -249,9 +249,9 @@ private Q_SLOTS:
     void keywords_data() {
         QTest::addColumn<QString>("word");
         QTest::addColumn<bool>("bold");
-        for (const char* kw :
-             {"AT", "END_FUNCTION", "END_FUNCTION_BLOCK", "END_PROGRAM", "END_VAR", "FUNCTION",
-              "FUNCTION_BLOCK", "PROGRAM", "VAR", "VAR_INPUT", "VAR_OUTPUT", "var_input", "Program"})
+        for (const char* kw : {"AT", "END_FUNCTION", "END_FUNCTION_BLOCK", "END_PROGRAM", "END_VAR",
+                               "FUNCTION", "FUNCTION_BLOCK", "PROGRAM", "VAR", "VAR_INPUT", "VAR_OUTPUT",
+                               "var_input", "Program", "CONSTANT", "constant"})
             QTest::newRow(kw) << QString::fromLatin1(kw) << true;
         for (const char* w : {"END_VAR;", "VARS", "LD", "(*VAR", "TON", "VAR_IN_OUT"})
             QTest::newRow(w) << QString::fromLatin1(w) << false;
