@@ -68,6 +68,7 @@ void TTraceRenderer::Render(const TTraceRecorder& rec, const TTraceViewport& vp,
     const uint8_t* flags = rec.FlagsData();
 
     // Pass 1: the samples of each column; BOOL rows all at once through OR/AND of the sample words.
+    int64_t prevS1 = first - 1;
     for (int c = 0; c < W; ++c) {
         TColumn& col = FCols[size_t(c)];
         int64_t s0 = int64_t(std::floor(vp.SampleAt(c)));
@@ -86,10 +87,12 @@ void TTraceRenderer::Render(const TTraceRecorder& rec, const TTraceViewport& vp,
         for (int64_t n = s0; n <= s1; ++n) {
             o |= bits[i];
             a &= bits[i];
-            f |= flags[i];
+            if (n > prevS1) // marks belong to the column where their sample begins
+                f |= flags[i];
             if (++i == depth)
                 i = 0;
         }
+        prevS1 = s1;
         col.Or = o;
         col.And = a;
         col.Last = bits[rec.Index(s1)];
