@@ -99,12 +99,12 @@ void TTraceRenderer::Render(const TTraceRecorder& rec, const TTraceViewport& vp,
         col.Flags = f;
     }
 
-    // Cycle lines when cycles are at least 6 pixels apart.
+    // Cycle lines when cycles are at least 10 pixels apart.
     int cycleCols = 0;
     for (int c = 0; c < W; ++c)
         if (FCols[size_t(c)].S0 <= FCols[size_t(c)].S1 && (FCols[size_t(c)].Flags & TRACE_CYCLE_START))
             ++cycleCols;
-    if (cycleCols > 0 && cycleCols <= W / 6)
+    if (cycleCols > 0 && cycleCols <= W / 10)
         for (int c = 0; c < W; ++c)
             if (FCols[size_t(c)].S0 <= FCols[size_t(c)].S1 && (FCols[size_t(c)].Flags & TRACE_CYCLE_START))
                 out.CycleLines.push_back(c);
@@ -224,7 +224,8 @@ std::vector<TAxisTick> AxisTicks(const TTraceRecorder& rec, const TTraceViewport
     double step = 1;
     for (int k = 0; step < want; ++k)
         step *= (k % 3 == 1) ? 2.5 : 2; // 1, 2, 5, 10, 20, 50, ...
-    const int64_t s = int64_t(std::ceil(std::max(vp.Left(), double(rec.First())) / step) * step);
+    // (The left edge may sit a rounding error right of a whole sample.)
+    const int64_t s = int64_t(std::ceil((std::max(vp.Left(), double(rec.First())) - 1e-6) / step) * step);
     for (double n = double(s); n < double(rec.Total()); n += step) {
         const double x = vp.XOf(n);
         if (x >= vp.Width())

@@ -56,6 +56,8 @@ void TTrendSession::RebuildChannels() {
         FCursor[0] = FCursor[1] = -1;
     }
     Layout();
+    if (!same && OnChannelsChanged)
+        OnChannelsChanged();
 }
 
 std::string TTrendSession::AddSignal(const std::string& nameIn) {

@@ -7,6 +7,7 @@
 #include "monitor/trace_recorder.h"
 #include "monitor/trace_view.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,9 @@ public:
 
     // "1.2 MB" for the memory a depth takes with the present channels.
     std::string MemoryText(int depth) const;
+
+    // The window hook: the channel list changed (a compile, a signal added or removed).
+    std::function<void()> OnChannelsChanged;
 
 private:
     void Layout();

@@ -171,17 +171,12 @@ protected:
             QAction* remove = menu.addAction(QStringLiteral("Remove %1").arg(QString::fromStdString(c.Name)));
             connect(remove, &QAction::triggered, this, [this, channel] {
                 FSession.RemoveSignal(channel);
-                if (OnSignalsChanged)
-                    OnSignalsChanged();
                 Changed();
             });
         }
         if (!menu.isEmpty())
             menu.exec(e->globalPos());
     }
-
-public:
-    std::function<void()> OnSignalsChanged;
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -290,6 +285,7 @@ TTrendPanel::TTrendPanel(TSoftAG& softAG, IProjectPrompts& prompts, QWidget* own
     : QWidget(parent), FSoftAG(softAG), FPrompts(prompts), FOwner(owner),
       FSession(std::make_unique<TTrendSession>(softAG)) {
     FormCreate();
+    FSession->OnChannelsChanged = [this] { SignalsChanged(); };
     FSoftAG.AddConnector(FSession.get());
     if (FOwner) {
         FOwner->installEventFilter(this);
@@ -307,6 +303,7 @@ TTrendPanel::TTrendPanel(TSoftAG& softAG, IProjectPrompts& prompts, QWidget* own
 }
 
 TTrendPanel::~TTrendPanel() {
+    FSession->OnChannelsChanged = nullptr;
     if (FOwner)
         FOwner->removeEventFilter(this);
     FSoftAG.RemoveConnector(FSession.get());
@@ -438,7 +435,7 @@ void TTrendPanel::FormCreate() {
     FSignalEdit = new QLineEdit(this);
     FSignalEdit->setObjectName(QStringLiteral("TrendSignalEdit"));
     FSignalEdit->setPlaceholderText(QStringLiteral("variable or address, e.g. LEVEL, T1.ET, %IW2"));
-    FSignalEdit->setMaximumWidth(280);
+    FSignalEdit->setMinimumWidth(300);
     connect(FSignalEdit, &QLineEdit::returnPressed, this, &TTrendPanel::AddSignalClicked);
     sig->addWidget(FSignalEdit);
     sig->addWidget(button(QStringLiteral("Add"), QStringLiteral("Record this variable or address"),
@@ -460,7 +457,6 @@ void TTrendPanel::FormCreate() {
         UpdateScrollBar();
         FCursorLabel->setText(QString::fromStdString(FSession->CursorText()));
     };
-    FView->OnSignalsChanged = [this] { SignalsChanged(); };
     FArea->setWidget(FView);
     layout->addWidget(FArea, 1);
     FScroll = new QScrollBar(Qt::Horizontal, this);
@@ -547,7 +543,6 @@ void TTrendPanel::AddSignalClicked() {
         return;
     }
     FSignalEdit->clear();
-    SignalsChanged();
 }
 
 void TTrendPanel::ApplyTrigger() {
