@@ -98,6 +98,9 @@ void TTraceRecorder::Allocate() {
 
 bool TTraceRecorder::SetChannels(std::vector<TTraceChannel> channels) {
     std::vector<int> slot, bools, numbers;
+    for (const TTraceChannel& c : channels)
+        if (c.Kind == TTraceKind::Number && !IsTraceNumberType(c.DataType))
+            return false;
     for (size_t i = 0; i < channels.size(); ++i) {
         if (channels[i].Kind == TTraceKind::Bool) {
             slot.push_back(int(bools.size()));
@@ -114,6 +117,53 @@ bool TTraceRecorder::SetChannels(std::vector<TTraceChannel> channels) {
     FBoolChannels = std::move(bools);
     FNumberChannels = std::move(numbers);
     FNumbers = int(FNumberChannels.size());
+    FBoolSlots.clear();
+    FNumberSlots.clear();
+    for (int i : FBoolChannels) {
+        const TTraceChannel& c = FChannels[size_t(i)];
+        FBoolSlots.push_back({std::clamp(c.Adr, 0, DMEMSIZE - 1), uint8_t(c.Bit & 7)});
+    }
+    for (int i : FNumberChannels) {
+        const TTraceChannel& c = FChannels[size_t(i)];
+        TNumberKind kind = TNumberKind::U32;
+        switch (c.DataType) {
+        case TypeRef(DT_SINT):
+            kind = TNumberKind::I8;
+            break;
+        case TypeRef(DT_BYTE):
+        case TypeRef(DT_USINT):
+            kind = TNumberKind::U8;
+            break;
+        case TypeRef(DT_INT):
+            kind = TNumberKind::I16;
+            break;
+        case TypeRef(DT_WORD):
+        case TypeRef(DT_UINT):
+            kind = TNumberKind::U16;
+            break;
+        case TypeRef(DT_DINT):
+            kind = TNumberKind::I32;
+            break;
+        case TypeRef(DT_LINT):
+            kind = TNumberKind::I64;
+            break;
+        case TypeRef(DT_LWORD):
+        case TypeRef(DT_ULINT):
+            kind = TNumberKind::U64;
+            break;
+        case TypeRef(DT_REAL):
+            kind = TNumberKind::F32;
+            break;
+        case TypeRef(DT_LREAL):
+            kind = TNumberKind::F64;
+            break;
+        default: // DWORD, UDINT, TIME
+            break;
+        }
+        static constexpr int bytes[] = {1, 1, 2, 2, 4, 4, 8, 8, 4, 8};
+        const int n = bytes[int(kind)];
+        FNumberSlots.push_back({std::clamp(c.Adr, 0, DMEMSIZE - n), kind});
+    }
     if (FTrigger.Channel >= int(FChannels.size()))
         FTrigger.Mode = TTriggerMode::Off;
     Allocate();
@@ -140,6 +190,7 @@ void TTraceRecorder::SetSampling(TTraceSampling s) {
     if (s == FSampling)
         return;
     FSampling = s;
+    UpdateFastPath();
     Rearm(); // samples of the two kinds do not belong on one time axis
 }
 
@@ -155,9 +206,11 @@ void TTraceRecorder::Rearm() {
     ResetStorage();
     if (FTrigger.Mode == TTriggerMode::Off) {
         FState = TTriggerState::FreeRunning;
+        UpdateFastPath();
         return;
     }
     FState = TTriggerState::Armed;
+    UpdateFastPath();
     // The present value is the reference: a change on the very first sample is an edge.
     FTriggerPrev = ReadChannel(FTrigger.Channel);
 }
@@ -168,6 +221,7 @@ void TTraceRecorder::ResetStorage() {
     FTotal = 0;
     FCycle = 0;
     FStartTick = FSoftAG.TickCount();
+    FNow = 0;
     FPendingFlags = 0;
     FTriggerSample = -1;
     FCycleStarted = false;
@@ -202,7 +256,50 @@ void TTraceRecorder::DropOldest() {
     --FCount;
 }
 
+namespace {
+template <typename T>
+T LoadAs(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+} // namespace
+
+double TTraceRecorder::Load(const uint8_t* mem, const TNumberSlot& n) {
+    const uint8_t* p = mem + n.Adr;
+    switch (n.Kind) {
+    case TNumberKind::I8:
+        return LoadAs<int8_t>(p);
+    case TNumberKind::U8:
+        return *p;
+    case TNumberKind::I16:
+        return LoadAs<int16_t>(p);
+    case TNumberKind::U16:
+        return LoadAs<uint16_t>(p);
+    case TNumberKind::I32:
+        return LoadAs<int32_t>(p);
+    case TNumberKind::U32:
+        return LoadAs<uint32_t>(p);
+    case TNumberKind::I64:
+        return double(LoadAs<int64_t>(p));
+    case TNumberKind::U64:
+        return double(LoadAs<uint64_t>(p));
+    case TNumberKind::F32:
+        return LoadAs<float>(p);
+    case TNumberKind::F64:
+        return LoadAs<double>(p);
+    }
+    return 0;
+}
+
+void TTraceRecorder::UpdateFastPath() {
+    FSkipProgSteps = !FEnabled || FState == TTriggerState::Done || FSampling == TTraceSampling::PerCycle;
+}
+
 void TTraceRecorder::NotifyStep(TCycle WasCycle) {
+    // Program steps, the most frequent, leave at once when they are not sampled.
+    if (WasCycle == PROG && FSkipProgSteps)
+        return;
     if (!FEnabled || FState == TTriggerState::Done)
         return;
     if (WasCycle == DATAREAD) {
@@ -210,18 +307,22 @@ void TTraceRecorder::NotifyStep(TCycle WasCycle) {
             ++FCycle;
         FCycleStarted = true;
         FPendingFlags |= TRACE_CYCLE_START;
+        // The clock is read once per cycle: the steps of a cycle share its start time.
+        FNow = TicksSince(FSoftAG.TickCount(), FStartTick);
     }
-    if (FSampling == TTraceSampling::PerCycle && WasCycle != DATAWRITE)
-        return;
+    if (FSampling == TTraceSampling::PerCycle) {
+        if (WasCycle != DATAWRITE)
+            return;
+        FNow = TicksSince(FSoftAG.TickCount(), FStartTick);
+    }
+    // Straight from the data memory: the addresses were checked when the channels were set.
+    const uint8_t* mem = FSoftAG.Data->DMemory.data();
     uint64_t bits = 0;
-    for (size_t k = 0; k < FBoolChannels.size(); ++k) {
-        const TTraceChannel& c = FChannels[size_t(FBoolChannels[k])];
-        bits |= uint64_t((FSoftAG.GetMemory(c.Adr) >> c.Bit) & 1) << k;
-    }
-    for (size_t k = 0; k < FNumberChannels.size(); ++k) {
-        const TTraceChannel& c = FChannels[size_t(FNumberChannels[k])];
-        FScratch[k] = TraceNumber(c.DataType, FSoftAG.GetMemory64(c.Adr));
-    }
+    const size_t nb = FBoolSlots.size();
+    for (size_t k = 0; k < nb; ++k)
+        bits |= uint64_t((mem[FBoolSlots[k].Adr] >> FBoolSlots[k].Bit) & 1) << k;
+    for (size_t k = 0; k < FNumberSlots.size(); ++k)
+        FScratch[k] = Load(mem, FNumberSlots[k]);
     uint8_t flags = FPendingFlags;
     if (WasCycle != PROG)
         flags |= TRACE_PHASE;
@@ -251,6 +352,7 @@ void TTraceRecorder::NotifyStep(TCycle WasCycle) {
             }
             FTriggerSample = int64_t(FTotal) - 1;
             FState = FPostLeft <= 0 ? TTriggerState::Done : TTriggerState::Triggered;
+            UpdateFastPath();
             return;
         }
         // Start: nothing but the pre-trigger share is kept while waiting.
@@ -266,8 +368,10 @@ void TTraceRecorder::NotifyStep(TCycle WasCycle) {
         return;
     }
     Store(bits, flags);
-    if (FState == TTriggerState::Triggered && --FPostLeft <= 0)
+    if (FState == TTriggerState::Triggered && --FPostLeft <= 0) {
         FState = TTriggerState::Done;
+        UpdateFastPath();
+    }
 }
 
 void TTraceRecorder::Store(uint64_t bits, uint8_t flags) {
@@ -281,7 +385,7 @@ void TTraceRecorder::Store(uint64_t bits, uint8_t flags) {
     FBits[size_t(i)] = bits;
     FFlags[size_t(i)] = flags;
     FCycles[size_t(i)] = FCycle;
-    FTimes[size_t(i)] = TicksSince(FSoftAG.TickCount(), FStartTick);
+    FTimes[size_t(i)] = FNow;
     for (int k = 0; k < FNumbers; ++k)
         FValues[size_t(k) * size_t(FDepth) + size_t(i)] = FScratch[size_t(k)];
     ++FCount;

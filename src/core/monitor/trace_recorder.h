@@ -109,7 +109,10 @@ public:
     // Forget every sample; numbering starts again at 0 and a trigger is armed again.
     void Clear() { Rearm(); }
     // Recording switched off does no work (a hidden view).
-    void SetEnabled(bool on) { FEnabled = on; }
+    void SetEnabled(bool on) {
+        FEnabled = on;
+        UpdateFastPath();
+    }
     bool Enabled() const { return FEnabled; }
 
     // Samples are numbered from 0 since the last Clear; the ring holds First() .. First()+Count()-1.
@@ -141,8 +144,19 @@ public:
     const double* NumberColumn(int slot) const { return FValues.data() + size_t(slot) * size_t(FDepth); }
 
 private:
+    struct TBoolSlot {
+        int32_t Adr;
+        uint8_t Bit;
+    };
+    enum class TNumberKind : uint8_t { I8, U8, I16, U16, I32, U32, I64, U64, F32, F64 };
+    struct TNumberSlot {
+        int32_t Adr;
+        TNumberKind Kind;
+    };
+    static double Load(const uint8_t* mem, const TNumberSlot& n);
     void Allocate();
     void ResetStorage();
+    void UpdateFastPath();
     void Store(uint64_t bits, uint8_t flags);
     double ReadChannel(int channel) const;
     bool TriggerFires(double prev, double cur) const;
@@ -153,10 +167,13 @@ private:
     std::vector<TTraceChannel> FChannels;
     std::vector<int> FSlot;
     std::vector<int> FBoolChannels, FNumberChannels; // channel indexes in slot order
+    std::vector<TBoolSlot> FBoolSlots;
+    std::vector<TNumberSlot> FNumberSlots;
     int FNumbers = 0;
     int FDepth = TRACE_DEFAULT_DEPTH;
     TTraceSampling FSampling = TTraceSampling::PerStep;
     bool FEnabled = true;
+    bool FSkipProgSteps = false;
 
     // Ring: FHead is the oldest held sample, FCount samples follow it.
     std::vector<uint64_t> FBits;
@@ -169,6 +186,7 @@ private:
     uint64_t FTotal = 0;
     uint32_t FCycle = 0;
     uint32_t FStartTick = 0;
+    uint32_t FNow = 0; // clock time of the samples being taken
     uint8_t FPendingFlags = 0;
     bool FCycleStarted = false;
 
