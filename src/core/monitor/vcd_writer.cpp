@@ -11,12 +11,21 @@ namespace korvo {
 
 namespace {
 
-// Short identifier codes from the printable range '!'..'~'.
+// Short identifier codes from the printable range '!'..'~' without '$', which some readers
+// take for the start of a keyword.
 std::string VcdCode(int n) {
+    static const std::string digits = [] {
+        std::string d;
+        for (char c = '!'; c <= '~'; ++c)
+            if (c != '$')
+                d.push_back(c);
+        return d;
+    }();
+    const int base = int(digits.size());
     std::string s;
     do {
-        s.push_back(char('!' + n % 94));
-        n /= 94;
+        s.push_back(digits[size_t(n % base)]);
+        n /= base;
     } while (n-- > 0);
     return s;
 }

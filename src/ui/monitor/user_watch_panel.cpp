@@ -119,6 +119,7 @@ void TUserWatchPanel::Refresh() {
     const int n = FList.Count();
     if (FGrid->rowCount() != n)
         FGrid->setRowCount(n);
+    FGrid->setVisible(n > 0); // an empty list leaves the room to the automatic rows
     for (int r = 0; r < n; ++r) {
         const QString cells[4] = {QString::fromStdString(FList.Row(r).Name),
                                   QString::fromStdString(FList.TypeText(r)),
