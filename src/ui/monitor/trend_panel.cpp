@@ -336,6 +336,10 @@ void TTrendPanel::FormCreate() {
     FSampling = new QComboBox(this);
     FSampling->setObjectName(QStringLiteral("TrendSampling"));
     FSampling->addItems({QStringLiteral("every step"), QStringLiteral("once per cycle")});
+    FSampling->setToolTip(
+        QStringLiteral("Every step: each instruction, as the step picture shows it. Once per "
+                       "cycle: after the output phase; the depth then holds minutes of a "
+                       "running plant. Changing it clears the recording."));
     connect(FSampling, &QComboBox::currentIndexChanged, this, [this](int i) {
         FSession->Recorder().SetSampling(i == 1 ? TTraceSampling::PerCycle : TTraceSampling::PerStep);
         Refresh();

@@ -41,6 +41,15 @@ int RowOf(ui::TWatchForm* w, const QString& name) {
     return -1;
 }
 
+void Shot(QWidget* w, const char* name) {
+    const QByteArray dir = qgetenv("KORVO_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !w)
+        return;
+    QTest::qWait(50);
+    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/") + QString::fromUtf8(name) +
+                   QStringLiteral(".png"));
+}
+
 QString ValueOf(ui::TWatchForm* w, const QString& name) {
     const int row = RowOf(w, name);
     return row < 0 ? QString() : w->WatchList()->item(row - 1, 2)->text();
@@ -145,6 +154,7 @@ private slots:
         QCOMPARE(list->Grid()->item(1, 2)->text(), ValueOf(w, QStringLiteral("COUNT")));
         QVERIFY(list->WriteRow(1, "500"));
         QCOMPARE(ValueOf(w, QStringLiteral("COUNT")), QStringLiteral("500"));
+        Shot(w, "watch_own_list");
         QVERIFY(list->RemoveRow(0));
         QCOMPARE(ide->Main->Projects().WatchNames(), (std::vector<std::string>{"count"}));
 
