@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 using korvo::test::RunProcess;
@@ -29,7 +30,9 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 struct CliRunVcd : ::testing::Test {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "korvo_cli_run_vcd";
+    // A folder of its own: ctest runs the tests side by side, and other builds may run them too.
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("korvo_cli_run_vcd_" + std::to_string(std::random_device{}()));
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
 };

@@ -5,6 +5,7 @@
 #include "monitor/trace_view.h"
 #include "monitor/vcd_writer.h"
 
+#include "project_fakes.h"
 #include "views_util.h"
 
 #include <gtest/gtest.h>
@@ -380,8 +381,8 @@ std::string At(const std::map<uint64_t, std::string>& changes, uint64_t t) {
 TEST(TraceVcd, VectorsAndRealsReadBackByGtkwave) {
     if (!HaveReader())
         GTEST_SKIP() << "vcd2fst/fst2vcd (package gtkwave) not installed";
-    const auto dir = std::filesystem::temp_directory_path() / "korvo_trace_vcd";
-    std::filesystem::create_directories(dir);
+    const korvo::testkit::ScratchDir scratch;
+    const std::filesystem::path dir = scratch.str();
     TVirtualTickSource ticks;
     TSoftAG ag(ticks);
     TTraceRecorder rec(ag);
@@ -416,7 +417,6 @@ TEST(TraceVcd, VectorsAndRealsReadBackByGtkwave) {
         EXPECT_EQ(At(v["program.T1.ET"], t), Bin(uint32_t(k * 10)));
         EXPECT_EQ(At(v["plc.cycle"], t), Bin(uint64_t(k / 5)));
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(TraceVcd, WholeRunStreamsInFlatMemory) {
@@ -473,8 +473,8 @@ TEST(TraceVcd, StreamedFileReadBackByGtkwave) {
     std::vector<TTraceChannel> channels;
     std::string error;
     ASSERT_TRUE(ResolveTraceChannels(plc.Proj, "CNT,LAMP", channels, error)) << error;
-    const auto dir = std::filesystem::temp_directory_path() / "korvo_stream_vcd";
-    std::filesystem::create_directories(dir);
+    const korvo::testkit::ScratchDir scratch;
+    const std::filesystem::path dir = scratch.str();
     const auto path = dir / "run.vcd";
     {
         std::ofstream out(path);
@@ -499,5 +499,4 @@ TEST(TraceVcd, StreamedFileReadBackByGtkwave) {
     EXPECT_EQ(At(v["outside.LAMP"], 7 * 3 + 5), "0");
     EXPECT_EQ(At(v["outside.LAMP"], 7 * 3 + 6), "1");
     EXPECT_EQ(At(v["plc.cycle"], 7 * 5), Bin(5));
-    std::filesystem::remove_all(dir);
 }

@@ -5,6 +5,7 @@
 #include "project/project_file.h"
 #include "project/safe_file.h"
 
+#include "project_fakes.h"
 #include "views_util.h"
 
 #include <gtest/gtest.h>
@@ -121,8 +122,8 @@ TEST_F(Plc, UserListResolvesNamesAndAddresses) {
 }
 
 TEST(WatchNamesInProjectFile, RoundTripKeepsTheRestOfTheFile) {
-    const auto dir = std::filesystem::temp_directory_path() / "korvo_watch_names";
-    std::filesystem::create_directories(dir);
+    const korvo::testkit::ScratchDir scratch;
+    const std::filesystem::path dir = scratch.str();
     const std::string path = (dir / "p.plp").string();
     std::string error;
     ASSERT_TRUE(
@@ -138,5 +139,4 @@ TEST(WatchNamesInProjectFile, RoundTripKeepsTheRestOfTheFile) {
     EXPECT_TRUE(ReadWatchNames("[KORVO_WATCHLIST]\nCOUNT=99999999999\nWATCH0=A\nWATCH2=C\n") ==
                 (std::vector<std::string>{"A", "C"}));
     EXPECT_TRUE(ReadWatchNames("not an ini \x01").empty());
-    std::filesystem::remove_all(dir);
 }
