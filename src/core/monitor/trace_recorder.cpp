@@ -296,10 +296,7 @@ void TTraceRecorder::UpdateFastPath() {
     FSkipProgSteps = !FEnabled || FState == TTriggerState::Done || FSampling == TTraceSampling::PerCycle;
 }
 
-void TTraceRecorder::NotifyStep(TCycle WasCycle) {
-    // Program steps, the most frequent, leave at once when they are not sampled.
-    if (WasCycle == PROG && FSkipProgSteps)
-        return;
+void TTraceRecorder::TakeSample(TCycle WasCycle) {
     if (!FEnabled || FState == TTriggerState::Done)
         return;
     if (WasCycle == DATAREAD) {

@@ -75,7 +75,12 @@ public:
     void NotifyMemChange(int32_t, int32_t, int32_t, int32_t) override {}
     void NotifyCRChange() override {}
     void NotifyPOUChange() override { FPendingFlags |= TRACE_POU_CHANGE; }
-    void NotifyStep(TCycle WasCycle) override;
+    void NotifyStep(TCycle WasCycle) override {
+        // Program steps, the most frequent, leave at once when they are not sampled.
+        if (WasCycle == PROG && FSkipProgSteps)
+            return;
+        TakeSample(WasCycle);
+    }
     void NotifyCycle() override {}
     void NotifyCodeChange() override {}
 
@@ -157,6 +162,7 @@ private:
     void Allocate();
     void ResetStorage();
     void UpdateFastPath();
+    void TakeSample(TCycle WasCycle);
     void Store(uint64_t bits, uint8_t flags);
     double ReadChannel(int channel) const;
     bool TriggerFires(double prev, double cur) const;

@@ -195,10 +195,16 @@ protected:
         for (int x : pic.CycleLines)
             p.drawLine(L + x, 0, L + x, axisY);
 
-        for (const TTraceSeg& s : pic.Segs) {
-            const size_t r = s.Row;
+        // One batch of lines per row (the segments come row by row).
+        for (size_t i = 0; i < pic.Segs.size();) {
+            const size_t r = pic.Segs[i].Row;
+            FLines.clear();
+            for (; i < pic.Segs.size() && pic.Segs[i].Row == r; ++i) {
+                const TTraceSeg& s = pic.Segs[i];
+                FLines.append(QLine(L + s.X1, s.Y1, L + s.X2, s.Y2));
+            }
             p.setPen(QPen(RowColor(rec.Channels()[size_t(rows[r].Channel)], int(r)), 0));
-            p.drawLine(L + s.X1, s.Y1, L + s.X2, s.Y2);
+            p.drawLines(FLines);
         }
 
         // Labels with the value at cursor A; numeric rows with their scale.
@@ -279,6 +285,7 @@ private:
             OnChanged();
     }
     TTrendSession& FSession;
+    QList<QLine> FLines;
 };
 
 TTrendPanel::TTrendPanel(TSoftAG& softAG, IProjectPrompts& prompts, QWidget* owner, QWidget* parent)

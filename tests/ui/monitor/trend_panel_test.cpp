@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -199,6 +200,38 @@ private slots:
         trend->SignalEdit()->setText(QStringLiteral("COUNT"));
         trend->AddSignalClicked(); // a new channel set clears and arms again
         QCOMPARE(trend->TriggerStatus()->text(), QStringLiteral("waiting for the trigger"));
+    }
+
+    void paintingAMillionSamplesStaysQuick() {
+        ide->PLC().SetMemory_IQBuf(0, 1);
+        Step(1);
+        trend->SignalEdit()->setText(QStringLiteral("COUNT"));
+        trend->AddSignalClicked();
+        trend->DepthBox()->setValue(1'000'000);
+        TTraceRecorder& rec = trend->Session().Recorder();
+        const TTraceChannel& start = rec.Channels().front();
+        const TTraceChannel& count = rec.Channels().back();
+        QCOMPARE(QString::fromStdString(count.Name), QStringLiteral("COUNT"));
+        auto& mem = ide->PLC().Data->DMemory; // quicker than program writes, which notify
+        for (int k = 0; k < 1'000'000; ++k) {
+            mem[size_t(start.Adr)] = uint8_t((k >> 9 & 1) << start.Bit);
+            mem[size_t(count.Adr)] = uint8_t(k % 97);
+            rec.NotifyStep(k % 20 == 0 ? DATAREAD : PROG);
+        }
+        QCOMPARE(rec.Count(), 1'000'000);
+        QWidget* view = trend->View();
+        QTest::keyClick(view, Qt::Key_Home);
+        view->grab(); // the first paint also fills the font caches
+        QElapsedTimer t;
+        double worst = 0;
+        for (int zoom = 0; zoom < 6; ++zoom) {
+            t.start();
+            view->grab(); // paints the whole view
+            worst = std::max(worst, t.nsecsElapsed() / 1e6);
+            Wheel(view, QPoint(trend->LabelWidth() + 300, 30), 4 * 120);
+        }
+        qInfo("slowest paint of 1,000,000 samples: %.1f ms", worst);
+        QVERIFY2(worst < 250, "far beyond a frame"); // a loose bound: shared build machines
     }
 
     void screenshotWithZoomCursorsAndTrend() {
