@@ -265,7 +265,7 @@ T LoadAs(const uint8_t* p) {
 }
 } // namespace
 
-double TTraceRecorder::Load(const uint8_t* mem, const TNumberSlot& n) {
+[[gnu::always_inline]] inline double TTraceRecorder::Load(const uint8_t* mem, const TNumberSlot& n) {
     const uint8_t* p = mem + n.Adr;
     switch (n.Kind) {
     case TNumberKind::I8:
@@ -294,6 +294,24 @@ double TTraceRecorder::Load(const uint8_t* mem, const TNumberSlot& n) {
 
 void TTraceRecorder::UpdateFastPath() {
     FSkipProgSteps = !FEnabled || FState == TTriggerState::Done || FSampling == TTraceSampling::PerCycle;
+}
+
+[[gnu::always_inline]] inline void TTraceRecorder::Store(uint64_t bits, uint8_t flags) {
+    int i = FHead + FCount;
+    if (i >= FDepth)
+        i -= FDepth;
+    if (FCount == FDepth) { // full: the oldest sample leaves
+        FHead = FHead + 1 == FDepth ? 0 : FHead + 1;
+        --FCount;
+    }
+    FBits[size_t(i)] = bits;
+    FFlags[size_t(i)] = flags;
+    FCycles[size_t(i)] = FCycle;
+    FTimes[size_t(i)] = FNow;
+    for (int k = 0; k < FNumbers; ++k)
+        FValues[size_t(k) * size_t(FDepth) + size_t(i)] = FScratch[size_t(k)];
+    ++FCount;
+    ++FTotal;
 }
 
 void TTraceRecorder::TakeSample(TCycle WasCycle) {
@@ -369,24 +387,6 @@ void TTraceRecorder::TakeSample(TCycle WasCycle) {
         FState = TTriggerState::Done;
         UpdateFastPath();
     }
-}
-
-void TTraceRecorder::Store(uint64_t bits, uint8_t flags) {
-    int i = FHead + FCount;
-    if (i >= FDepth)
-        i -= FDepth;
-    if (FCount == FDepth) { // full: the oldest sample leaves
-        FHead = FHead + 1 == FDepth ? 0 : FHead + 1;
-        --FCount;
-    }
-    FBits[size_t(i)] = bits;
-    FFlags[size_t(i)] = flags;
-    FCycles[size_t(i)] = FCycle;
-    FTimes[size_t(i)] = FNow;
-    for (int k = 0; k < FNumbers; ++k)
-        FValues[size_t(k) * size_t(FDepth) + size_t(i)] = FScratch[size_t(k)];
-    ++FCount;
-    ++FTotal;
 }
 
 } // namespace korvo
