@@ -4,6 +4,7 @@
 #include "monitor/value_format.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace korvo {
@@ -71,7 +72,13 @@ TUS64 TraceRaw(int32_t t, double v) {
 std::string FormatTraceValue(const TTraceChannel& c, double v) {
     if (c.Kind == TTraceKind::Bool)
         return v != 0 ? "1" : "0";
-    return GetValString(c.DataType, DTDEC, c.Bit, TraceRaw(c.DataType, v));
+    std::string text = GetValString(c.DataType, DTDEC, c.Bit, TraceRaw(c.DataType, v));
+    if (text == "???" && (c.DataType == TypeRef(DT_REAL) || c.DataType == TypeRef(DT_LREAL))) {
+        char buf[40]; // until the watch window's formatting knows real numbers
+        std::snprintf(buf, sizeof buf, "%.*g", c.DataType == TypeRef(DT_REAL) ? 7 : 15, v);
+        text = buf;
+    }
+    return text;
 }
 
 TTraceRecorder::TTraceRecorder(TSoftAG& softAG) : FSoftAG(softAG) {

@@ -302,6 +302,8 @@ TEST(TraceRecorder, ValueTextsAndDurations) {
         EXPECT_EQ(TraceNumber(v.type, TraceRaw(v.type, v.value)), v.value);
     }
     EXPECT_EQ(TraceNumber(TypeRef(DT_REAL), TraceRaw(TypeRef(DT_REAL), 2.5)), 2.5);
+    // A REAL reads as a number (whatever digits the value formatting chooses).
+    EXPECT_EQ(std::stod(FormatTraceValue(Number("R", 0, TypeRef(DT_REAL)), -0.125)), -0.125);
     EXPECT_EQ(FormatDuration(0), "0 ms");
     EXPECT_EQ(FormatDuration(999), "999 ms");
     EXPECT_EQ(FormatDuration(12345), "12.345 s");
