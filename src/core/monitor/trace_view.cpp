@@ -230,10 +230,10 @@ std::vector<TAxisTick> AxisTicks(const TTraceRecorder& rec, const TTraceViewport
         const double x = vp.XOf(n);
         if (x >= vp.Width())
             break;
-        if (x < 0)
+        if (x < -0.5) // (a rounding error left of the edge is on it)
             continue;
         const TTraceSample smp = rec.Sample(int64_t(n));
-        ticks.push_back(TAxisTick{int(x), int64_t(n), smp.Cycle, smp.TimeMs});
+        ticks.push_back(TAxisTick{std::max(0, int(std::lround(x))), int64_t(n), smp.Cycle, smp.TimeMs});
     }
     return ticks;
 }

@@ -173,4 +173,12 @@ TEST(TraceRenderer, TriggerMarkAndCycleLines) {
     EXPECT_EQ(ticks[0].Sample, 0);
     EXPECT_EQ(ticks[1].Sample, 10); // 1, 2, 5, 10: the first step of at least 100 pixels
     EXPECT_EQ(ticks[1].Cycle, 2u);
+    // A left edge a rounding error right of sample 0 still labels it.
+    vp.ZoomAt(0, 2, r.Rec.First(), r.Rec.Total());
+    vp.ScrollTo(1e-9, r.Rec.First(), r.Rec.Total());
+    ASSERT_GT(vp.Left(), 0);
+    const auto shifted = AxisTicks(r.Rec, vp, 100);
+    ASSERT_FALSE(shifted.empty());
+    EXPECT_EQ(shifted[0].Sample, 0);
+    EXPECT_EQ(shifted[0].X, 0);
 }
