@@ -27,8 +27,12 @@ void TTraceViewport::Clamp(int64_t first, int64_t total) {
 }
 
 void TTraceViewport::Track(int64_t first, int64_t total) {
-    if (FFollow)
+    if (FFit) { // stays fitted as the recording grows or the view is resized
+        FPps = MinPps(total - first);
+        FLeft = double(first);
+    } else if (FFollow) {
         FLeft = double(total) - VisibleSamples();
+    }
     Clamp(first, total);
 }
 
@@ -37,18 +41,21 @@ void TTraceViewport::ZoomAt(double x, double factor, int64_t first, int64_t tota
     FPps = std::clamp(FPps * factor, MinPps(total - first), TRACE_MAX_PPS);
     FLeft = s - x / FPps;
     FFollow = false;
+    FFit = false;
     Clamp(first, total);
 }
 
 void TTraceViewport::FitAll(int64_t first, int64_t total) {
     FPps = MinPps(total - first);
     FLeft = double(first);
-    FFollow = true; // the whole recording stays in view as it grows at the right
+    FFollow = true;
+    FFit = true; // the whole recording stays in view as it grows
     Clamp(first, total);
 }
 
 void TTraceViewport::ScrollTo(double left, int64_t first, int64_t total) {
     FLeft = left;
+    FFit = false;
     Clamp(first, total);
     FFollow = FLeft + VisibleSamples() >= double(total) - 0.5;
 }

@@ -31,6 +31,7 @@ public:
     void Track(int64_t first, int64_t total);
     // factor > 1 zooms in; the sample under x stays under x.
     void ZoomAt(double x, double factor, int64_t first, int64_t total);
+    // The whole recording; the view stays so (rescaling as it grows) until zoomed or scrolled.
     void FitAll(int64_t first, int64_t total);
     void ScrollTo(double left, int64_t first, int64_t total);
     // Following: the view keeps the newest sample at the right edge as the recording grows.
@@ -45,6 +46,7 @@ private:
     double FPps = TRACE_DEFAULT_PPS;
     double FLeft = 0;
     bool FFollow = true;
+    bool FFit = false;
 };
 
 // One row of the picture: a channel with its place.

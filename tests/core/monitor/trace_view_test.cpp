@@ -78,6 +78,15 @@ TEST(TraceViewport, ZoomKeepsTheSampleUnderTheMouse) {
     EXPECT_TRUE(vp.Following());
     vp.Track(first, total + 500);
     EXPECT_DOUBLE_EQ(vp.Left(), total + 500 - vp.VisibleSamples());
+    // Fitted, the view keeps the whole recording as it grows and as its width changes.
+    vp.FitAll(first, total);
+    vp.Track(first, total + 100000);
+    EXPECT_DOUBLE_EQ(vp.PixelsPerSample(), 1000.0 / 200000);
+    vp.SetWidth(800);
+    vp.Track(first, total + 100000);
+    EXPECT_DOUBLE_EQ(vp.Left(), double(first));
+    EXPECT_DOUBLE_EQ(vp.VisibleSamples(), 200000);
+    vp.SetWidth(1000);
     // A short recording is shown at the start scale from its left end.
     vp.FitAll(0, 20);
     EXPECT_DOUBLE_EQ(vp.PixelsPerSample(), TRACE_DEFAULT_PPS);
