@@ -101,9 +101,10 @@ void MeasureRecording(TProjectDesc& project, double seconds, int depth) {
     rec.SetDepth(depth);
     ag.Reset();
     ag.SetMode(MM_RUN);
-    auto run = [&](ISoftAGConnector* c) {
+    // Each observer registered for what it asks (as the IDE and korvo-cli register them).
+    auto run = [&](ISoftAGConnector* c, uint32_t kinds) {
         if (c)
-            ag.AddConnector(c);
+            ag.AddConnector(c, kinds);
         const uint64_t cmds0 = ag.ExecutedCmds;
         const double start = Now();
         double elapsed = 0;
@@ -118,7 +119,7 @@ void MeasureRecording(TProjectDesc& project, double seconds, int depth) {
             ag.RemoveConnector(c);
         return double(ag.ExecutedCmds - cmds0) / elapsed;
     };
-    run(nullptr);
+    run(nullptr, 0);
     if (ag.RuntimeErrors) {
         std::fprintf(stderr, "runtime error: %s\n", ag.LastRuntimeError().Message.c_str());
         std::exit(1);
@@ -129,24 +130,23 @@ void MeasureRecording(TProjectDesc& project, double seconds, int depth) {
     classic.UpdateSignalList();
     double none = 0, observed = 0, step = 0, cycle = 0, steps = 0;
     for (int r = 0; r < rounds; ++r) {
-        none = std::max(none, run(nullptr));
-        observed = std::max(observed, run(&noop));
-        steps = std::max(steps, run(&classic));
+        none = std::max(none, run(nullptr, 0));
+        observed = std::max(observed, run(&noop, NOTIFY_STEP));
+        steps = std::max(steps, run(&classic, TLogicAnalyzer::NOTIFICATIONS));
         rec.SetSampling(TTraceSampling::PerStep);
-        step = std::max(step, run(&rec));
+        step = std::max(step, run(&rec, rec.Notifications()));
         rec.SetSampling(TTraceSampling::PerCycle);
-        cycle = std::max(cycle, run(&rec));
+        cycle = std::max(cycle, run(&rec, rec.Notifications()));
     }
+    auto row = [&](const char* name, double v) {
+        std::printf("  %-34s %6.1f M instr/s  %5.1f %% below none\n", name, v / 1e6, 100 * (1 - v / none));
+    };
     std::printf("soft PLC, 15 signals recorded (12 BOOL, 3 numeric), depth %d, best of %d\n", depth, rounds);
-    std::printf("  no connector            %7.1f M instr/s\n", none / 1e6);
-    std::printf("  no-op connector         %7.1f M instr/s   (the delivery every observer costs)\n",
-                observed / 1e6);
-    std::printf("  step picture (500 steps, %d BOOLs) %5.1f M instr/s   %5.1f %% below no-op connector\n",
-                classic.Signals().Count(), steps / 1e6, 100 * (1 - steps / observed));
-    std::printf("  recorder, every step    %7.1f M instr/s   %5.1f %% below no-op connector\n", step / 1e6,
-                100 * (1 - step / observed));
-    std::printf("  recorder, once a cycle  %7.1f M instr/s   %5.1f %% below no-op connector\n", cycle / 1e6,
-                100 * (1 - cycle / observed));
+    std::printf("  %-34s %6.1f M instr/s\n", "no observer", none / 1e6);
+    row("no-op observer of every step", observed);
+    row("step picture (500 steps, 12 BOOLs)", steps);
+    row("trend recorder, every step", step);
+    row("trend recorder, once a cycle", cycle);
 }
 
 void MeasureRedraw() {

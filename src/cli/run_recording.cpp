@@ -80,12 +80,14 @@ std::string TRunRecording::Start(const TProjectDesc& project, TSoftAG& ag) {
     }
     if (!FCsv.empty())
         FAnalyzer = std::make_unique<TLogicAnalyzer>(ag);
-    if (FRing)
-        ag.AddConnector(FRing.get());
+    if (FRing) {
+        ag.AddConnector(FRing.get(), FRing->Notifications());
+        FRing->SetSubscriber(FRing.get());
+    }
     if (FStream)
-        ag.AddConnector(FStream.get());
+        ag.AddConnector(FStream.get(), TVcdStream::Notifications(sampling));
     if (FAnalyzer)
-        ag.AddConnector(FAnalyzer.get());
+        ag.AddConnector(FAnalyzer.get(), TLogicAnalyzer::NOTIFICATIONS);
     return {};
 }
 

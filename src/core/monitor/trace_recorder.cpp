@@ -301,6 +301,22 @@ T LoadAs(const uint8_t* p) {
 
 void TTraceRecorder::UpdateFastPath() {
     FSkipProgSteps = !FEnabled || FState == TTriggerState::Done || FSampling == TTraceSampling::PerCycle;
+    // Tell the soft PLC what is needed now (nothing it does not deliver costs anything).
+    if (FSubscriber)
+        FSoftAG.Subscribe(FSubscriber, Notifications() | FExtraKinds);
+}
+
+uint32_t TTraceRecorder::Notifications() const {
+    if (!FEnabled || FState == TTriggerState::Done)
+        return 0;
+    return NOTIFY_POU |
+           (FSampling == TTraceSampling::PerCycle ? uint32_t(NOTIFY_PHASE_STEP) : uint32_t(NOTIFY_STEP));
+}
+
+void TTraceRecorder::SetSubscriber(ISoftAGConnector* connector, uint32_t extraKinds) {
+    FSubscriber = connector;
+    FExtraKinds = extraKinds;
+    UpdateFastPath();
 }
 
 [[gnu::always_inline]] inline void TTraceRecorder::Store(uint64_t bits, uint8_t flags) {

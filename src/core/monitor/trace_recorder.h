@@ -111,6 +111,14 @@ public:
     // Absolute number of the trigger sample; -1 when none.
     int64_t TriggerSample() const { return FTriggerSample; }
 
+    // What the soft PLC must deliver for the present settings (TNotifyKind bits): steps (all of
+    // them, or per cycle only the phase steps) and POU changes; nothing while switched off or
+    // when a triggered recording is complete.
+    uint32_t Notifications() const;
+    // The registration that delivers to this recorder (itself, or an owner that forwards) with
+    // what else it needs: kept subscribed to Notifications() from now on.
+    void SetSubscriber(ISoftAGConnector* connector, uint32_t extraKinds = 0);
+
     // Forget every sample; numbering starts again at 0 and a trigger is armed again.
     void Clear() { Rearm(); }
     // Recording switched off does no work (a hidden view).
@@ -180,6 +188,8 @@ private:
     TTraceSampling FSampling = TTraceSampling::PerStep;
     bool FEnabled = true;
     bool FSkipProgSteps = false;
+    ISoftAGConnector* FSubscriber = nullptr;
+    uint32_t FExtraKinds = 0;
 
     // Ring: FHead is the oldest held sample, FCount samples follow it.
     std::vector<uint64_t> FBits;

@@ -75,6 +75,11 @@ public:
     void NotifyCycle() override {}
     void NotifyCodeChange() override {}
 
+    // What to register it for (TNotifyKind bits).
+    static uint32_t Notifications(TTraceSampling sampling) {
+        return NOTIFY_POU |
+               (sampling == TTraceSampling::PerCycle ? uint32_t(NOTIFY_PHASE_STEP) : uint32_t(NOTIFY_STEP));
+    }
     // Writes the end time; the stream is complete after it.
     void Finish();
     uint64_t Samples() const { return FSamples; }

@@ -293,7 +293,9 @@ TTrendPanel::TTrendPanel(TSoftAG& softAG, IProjectPrompts& prompts, QWidget* own
       FSession(std::make_unique<TTrendSession>(softAG)) {
     FormCreate();
     FSession->OnChannelsChanged = [this] { SignalsChanged(); };
-    FSoftAG.AddConnector(FSession.get());
+    // The session forwards steps and POU changes to its recorder and rebuilds on a compile.
+    FSoftAG.AddConnector(FSession.get(), NOTIFY_CODE);
+    FSession->Recorder().SetSubscriber(FSession.get(), NOTIFY_CODE);
     if (FOwner) {
         FOwner->installEventFilter(this);
         FSession->Recorder().SetEnabled(FOwner->isVisible());
