@@ -257,7 +257,7 @@ TEST(TraceRecorder, PerCycleSamplingOfARunningProgram) {
     }
     ASSERT_TRUE(rec.SetChannels(channels));
     rec.SetSampling(TTraceSampling::PerCycle);
-    plc.AG.AddConnector(&rec);
+    plc.AG.AddConnector(&rec, rec.Notifications()); // the phase steps are enough
     plc.AG.Reset();
     plc.AG.SetMode(MM_RUN);
     rec.Clear();
@@ -280,6 +280,32 @@ TEST(TraceRecorder, PerCycleSamplingOfARunningProgram) {
     }
     EXPECT_EQ(CursorDelta(rec, 40, 2), "\u0394 38 samples, 38 cycles, 760 ms");
     EXPECT_FALSE(ReadCursor(rec, 50).Valid);
+}
+
+TEST(TraceRecorder, AsksOnlyForWhatItUses) {
+    Bench b;
+    EXPECT_EQ(b.Rec.Notifications(), uint32_t(NOTIFY_POU | NOTIFY_STEP));
+    b.Rec.SetSampling(TTraceSampling::PerCycle);
+    EXPECT_EQ(b.Rec.Notifications(), uint32_t(NOTIFY_POU | NOTIFY_PHASE_STEP));
+    b.Rec.SetEnabled(false); // a hidden view
+    EXPECT_EQ(b.Rec.Notifications(), 0u);
+    b.Rec.SetEnabled(true);
+    b.AG.AddConnector(&b.Rec, NOTIFY_CODE);
+    b.Rec.SetSubscriber(&b.Rec, NOTIFY_CODE);
+    EXPECT_EQ(b.AG.SubscribedKinds(), uint32_t(NOTIFY_POU | NOTIFY_PHASE_STEP | NOTIFY_CODE));
+    TTriggerSettings t;
+    t.Mode = TTriggerMode::Stop;
+    t.PreTriggerShare = 100;
+    b.Rec.SetTrigger(t);
+    b.Feed(
+        0, 2, [](int k) { return k == 1; }, [](int) { return 0; });
+    b.Rec.SetSampling(TTraceSampling::PerStep);
+    b.Rec.SetTrigger(t);
+    b.Feed(
+        0, 2, [](int k) { return k == 1; }, [](int) { return 0; });
+    EXPECT_EQ(b.Rec.TriggerState(), TTriggerState::Done);
+    EXPECT_EQ(b.AG.SubscribedKinds(), uint32_t(NOTIFY_CODE)) << "a complete capture hears no more steps";
+    b.AG.RemoveConnector(&b.Rec);
 }
 
 TEST(TraceRecorder, ValueTextsAndDurations) {
