@@ -15,6 +15,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils
   xvfb xauth x11-utils imagemagick
   python3
+  gtkwave
   clang libclang-rt-14-dev
   locales
 )

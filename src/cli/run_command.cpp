@@ -4,6 +4,7 @@
 #include "debug_options.h"
 #include "plant_run.h"
 #include "realtime_run.h"
+#include "run_recording.h"
 #include "sources.h"
 
 #include "compiler/compile_driver.h"
@@ -32,8 +33,13 @@ const char* const kRunUsage =
     "%QX0.1)\n"
     "  --trace N1,N2,...   after every cycle print \"cycle K: N1=V1 ...\"\n"
     "  --stats             cycles, instructions, wall time and rate on stderr\n"
-    "  --vcd FILE          write the logic analyzer recording (BOOL signals, newest 500 steps) as VCD\n"
-    "  --csv FILE          the same as CSV\n"
+    "  --vcd FILE          record the whole run as VCD (streamed): every step, the analyzer's BOOL\n"
+    "                      signals in the program's and the outside view\n"
+    "  --signals N1,N2,... with --vcd: record these variables or addresses instead (%IW2, T1.ET; numbers\n"
+    "                      as vectors, REAL as real)\n"
+    "  --vcd-depth N       with --vcd: keep only the newest N samples (program view)\n"
+    "  --sampling step|cycle  with --vcd: a sample per step (default) or once per cycle\n"
+    "  --csv FILE          the logic analyzer recording (BOOL signals, newest 500 steps) as CSV\n"
     "  --vis FILE.sdf      couple a visualization: its functions and timers run on the virtual clock\n"
     "  --click OBJECT@K    with --vis: mouse down on the animated picture OBJECT before cycle K, up\n"
     "                      after it (repeatable)\n"
@@ -276,10 +282,10 @@ int RunCommand(const std::vector<std::string>& argsIn) {
     std::vector<std::string> printNames, traceNames, sources;
     std::vector<Write> initial;
     std::map<uint64_t, std::vector<Write>> atCycle;
-    std::vector<std::pair<std::string, TExportFormat>> recordings; // --vcd / --csv
-    TVisRunOptions visOptions;                                     // --vis / --click
-    TDebugOptions debugOptions;                                    // --break / --force
-    TRealtimeOptions realtimeOptions;                              // --realtime / --modbus
+    TRunRecording recording;          // --vcd, --csv, --signals, --vcd-depth, --sampling
+    TVisRunOptions visOptions;        // --vis / --click
+    TDebugOptions debugOptions;       // --break / --force
+    TRealtimeOptions realtimeOptions; // --realtime / --modbus
     bool cyclesGiven = false;
     try {
         for (size_t i = 0; i < args.size(); ++i) {
@@ -316,9 +322,11 @@ int RunCommand(const std::vector<std::string>& argsIn) {
                 traceNames.insert(traceNames.end(), names.begin(), names.end());
             } else if (a == "--stats") {
                 stats = true;
-            } else if (a == "--vcd" || a == "--csv") {
-                recordings.emplace_back(value("a file name"),
-                                        a == "--vcd" ? TExportFormat::Vcd : TExportFormat::Csv);
+            } else if (TRunRecording::IsOption(a)) {
+                std::string e;
+                recording.TakeOption(a, i + 1 < args.size() ? &args[++i] : nullptr, e);
+                if (!e.empty())
+                    throw UsageError{e};
             } else if (a == "--vis") {
                 visOptions.File = value("a file name");
             } else if (a == "--click") {
@@ -377,35 +385,25 @@ int RunCommand(const std::vector<std::string>& argsIn) {
     TVirtualTickSource clock(0);
     TSoftAG ag(clock);
     ag.Data->ProjectDesc = &project;
-    TLogicAnalyzer analyzer(ag);
-    if (!recordings.empty())
-        ag.AddConnector(&analyzer, TLogicAnalyzer::NOTIFICATIONS);
+    if (std::string e = recording.Start(project, ag); !e.empty()) {
+        std::fprintf(stderr, "korvo-cli run: %s\n", e.c_str());
+        return 3;
+    }
     // Written also after a runtime error: the recording shows how it came about.
-    auto writeRecordings = [&]() -> bool {
-        bool ok = true;
-        for (const auto& [path, format] : recordings) {
-            const std::string e = analyzer.Export(path, format);
-            if (!e.empty()) {
-                std::fprintf(stderr, "korvo-cli run: %s\n", e.c_str());
-                ok = false;
-            }
-        }
-        ag.RemoveConnector(&analyzer);
-        return ok;
-    };
+    auto writeRecordings = [&]() -> bool { return recording.Finish(); };
     ag.Reset();
     ag.SetMode(MM_RUN);
     TVisRun vis(ag);
     if (!vis.Open(visOptions, error)) {
         std::fprintf(stderr, "korvo-cli run: %s\n", error.c_str());
-        ag.RemoveConnector(&analyzer);
+        recording.Cancel();
         return 3;
     }
 
     TRealtimeRun realtime(ag, realtimeOptions, uint32_t(tick));
     if (!realtime.Start(error)) {
         std::fprintf(stderr, "korvo-cli run: %s\n", error.c_str());
-        ag.RemoveConnector(&analyzer);
+        recording.Cancel();
         return 3;
     }
     const auto started = std::chrono::steady_clock::now();
@@ -414,7 +412,7 @@ int RunCommand(const std::vector<std::string>& argsIn) {
         ApplyWrite(ag, w);
     if (std::string e = debugOptions.Apply(ag, project); !e.empty()) {
         std::fprintf(stderr, "korvo-cli run: %s\n", e.c_str());
-        ag.RemoveConnector(&analyzer);
+        recording.Cancel();
         return 3;
     }
     for (uint64_t k = 1; k <= cycles; ++k) {

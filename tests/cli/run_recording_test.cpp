@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 using korvo::test::RunProcess;
@@ -29,7 +30,9 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 struct CliRunVcd : ::testing::Test {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "korvo_cli_run_vcd";
+    // A folder of its own: ctest runs the tests side by side, and other builds may run them too.
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("korvo_cli_run_vcd_" + std::to_string(std::random_device{}()));
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
 };
@@ -70,4 +73,57 @@ TEST_F(CliRunVcd, UnwritableFileAndMissingName) {
     r = RunProcess(KORVO_CLI, {"run", kPlant, "--vcd"});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.err.substr(0, 35), "korvo-cli run: --vcd needs a file n");
+}
+
+TEST_F(CliRunVcd, WholeRunWithChosenSignalsAndNumbersAsVectors) {
+    const auto vcd = dir / "whole.vcd";
+    auto r = RunProcess(KORVO_CLI, {"run", "--cycles", "200", "--set", "%IW2=1234", "--set", "%IX0.0=1",
+                                    "--vcd", vcd.string(), "--signals", "Count, Minus,Delay.ET,%IW2,Motor",
+                                    "--sampling", "cycle", kPlant});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string text = ReadAll(vcd);
+    for (const char* decl :
+         {" 16 ", " Count $end", " Minus $end", "$scope module Delay $end", " ET $end", " %IW2 $end",
+          " Motor $end", "$var integer 16 ", "$var wire 32 ", "$var wire 1 "})
+        EXPECT_NE(text.find(decl), std::string::npos) << decl;
+    // Every cycle is there, not only the newest 500 samples, and nothing else lies around.
+    EXPECT_EQ(text.substr(text.size() - 5), "#200\n");
+    EXPECT_NE(text.find("\n#199\n"), std::string::npos);
+    EXPECT_NE(text.find("b10011010010 "), std::string::npos) << "%IW2 = 1234";
+    EXPECT_FALSE(std::filesystem::exists(vcd.string() + ".tmp"));
+
+    // The ring: only the newest 50 samples.
+    r = RunProcess(KORVO_CLI, {"run", "--cycles", "200", "--vcd", vcd.string(), "--vcd-depth", "50",
+                               "--signals", "Count", "--sampling", "cycle", kPlant});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string ring = ReadAll(vcd);
+    EXPECT_EQ(ring.substr(ring.size() - 4), "#50\n");
+    EXPECT_NE(ring.find("b10010111 "), std::string::npos) << "Count = 151 in the oldest sample held";
+}
+
+TEST_F(CliRunVcd, RecordingOptionErrors) {
+    const auto vcd = (dir / "x.vcd").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"--vcd", vcd, "--signals", "Count,Nope"}, "korvo-cli run: --signals: unknown variable 'Nope'\n"},
+        {{"--vcd", vcd, "--signals", "Delay"},
+         "korvo-cli run: --signals: 'Delay' is a function block instance"},
+        {{"--vcd", vcd, "--vcd-depth", "5"}, "korvo-cli run: invalid depth '5' (10 to 2000000 samples)\n"},
+        {{"--signals", "Count"}, "korvo-cli run: --signals, --vcd-depth and --sampling need --vcd FILE\n"},
+        {{"--vcd", vcd, "--sampling", "hourly"},
+         "korvo-cli run: invalid sampling 'hourly' (step or cycle)\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"run"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(kPlant);
+        auto r = RunProcess(KORVO_CLI, args);
+        EXPECT_EQ(r.exitCode, 3) << c.error;
+        EXPECT_EQ(r.err.substr(0, c.error.size()), c.error);
+        EXPECT_FALSE(std::filesystem::exists(vcd));
+        EXPECT_FALSE(std::filesystem::exists(vcd + ".tmp"));
+    }
 }

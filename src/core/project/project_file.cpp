@@ -208,4 +208,51 @@ bool WriteScenarioFiles(const std::string& projectFile, const std::vector<std::s
     return WriteProjectFileText(std::move(out), projectFile, crlf, error);
 }
 
+std::vector<std::string> ReadWatchNames(const std::string& iniText) {
+    std::vector<std::string> names;
+    CSimpleIniA ini;
+    if (ini.LoadData(iniText) < 0)
+        return names;
+    const std::string count = ini.GetValue(PLP_SECTION_WATCHES, "COUNT", "0");
+    // At most 1000 names; a count too large to read means as many.
+    constexpr int maxNames = 1000;
+    int n = 0;
+    if (std::from_chars(count.data(), count.data() + count.size(), n).ec == std::errc::result_out_of_range)
+        n = maxNames;
+    for (int i = 0; i < std::min(n, maxNames); ++i) {
+        const std::string name = ini.GetValue(PLP_SECTION_WATCHES, ("WATCH" + std::to_string(i)).c_str(), "");
+        if (!name.empty())
+            names.push_back(name);
+    }
+    return names;
+}
+
+bool WriteWatchNames(const std::string& path, const std::vector<std::string>& names, std::string& error) {
+    std::string content;
+    if (!ReadFileBytes(path, content, error))
+        return false;
+    const size_t nl = content.find('\n');
+    const bool crlf = nl != std::string::npos && nl > 0 && content[nl - 1] == '\r';
+    CSimpleIniA ini;
+    ini.SetSpaces(false);
+    if (ini.LoadData(content) < 0) {
+        error = "Not an INI file";
+        return false;
+    }
+    if (names.empty() && !ini.GetSection(PLP_SECTION_WATCHES))
+        return true;
+    ini.Delete(PLP_SECTION_WATCHES, nullptr);
+    if (!names.empty()) {
+        ini.SetValue(PLP_SECTION_WATCHES, "COUNT", std::to_string(names.size()).c_str());
+        for (size_t i = 0; i < names.size(); ++i)
+            ini.SetValue(PLP_SECTION_WATCHES, ("WATCH" + std::to_string(i)).c_str(), names[i].c_str());
+    }
+    std::string out;
+    if (ini.Save(out, false) < 0) {
+        error = "Cannot format the project file";
+        return false;
+    }
+    return WriteProjectFileText(std::move(out), path, crlf, error);
+}
+
 } // namespace korvo

@@ -57,4 +57,11 @@ std::vector<std::string> ReadScenarioFiles(const std::string& projectFile);
 bool WriteScenarioFiles(const std::string& projectFile, const std::vector<std::string>& files,
                         std::string& error);
 
+// [KORVO_WATCHLIST] COUNT=N, WATCH0 .. WATCH<N-1>: the names the user added to the watch window.
+inline constexpr const char* PLP_SECTION_WATCHES = "KORVO_WATCHLIST";
+// The names of the section in iniText (empty ones and the rest of a broken file skipped).
+std::vector<std::string> ReadWatchNames(const std::string& iniText);
+// Replaces the section in the project file (removes it for an empty list), keeping the rest.
+bool WriteWatchNames(const std::string& path, const std::vector<std::string>& names, std::string& error);
+
 } // namespace korvo

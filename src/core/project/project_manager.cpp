@@ -183,6 +183,7 @@ void ProjectManager::NewProjectNamed(const std::string& AName, bool NameValid) {
     FProject.FileType = TFileType::FTPLC;
     FProject.FileName = AName;
     FBreakpoints.Clear();
+    FWatchNames.clear();
     FProject.FNameValid = NameValid;
     FProject.MainPOU = -1;
     ReleasePOUs();
@@ -231,6 +232,8 @@ bool ProjectManager::OpenProject(const std::string& AFileName) {
     FProject.Modified = caseMismatch;
     if (!LoadBreakpoints(AFileName, FBreakpoints, error))
         FBreakpoints.Clear();
+    std::string plp;
+    FWatchNames = ReadFileBytes(AFileName, plp, error) ? ReadWatchNames(plp) : std::vector<std::string>{};
     if (FProject.MainPOU == -1)
         Message("ERROR: This Project has no Main-POU. It will not run correctly.");
     UpdProjectTitle();
@@ -262,7 +265,8 @@ bool ProjectManager::SaveProjectAs(const std::string& AFileName) {
             files.push_back(pou->FileName);
     std::string error;
     if (!WriteProjectFile(AFileName, files, error) ||
-        !WriteBreakpointsSection(AFileName, FBreakpoints, error)) {
+        !WriteBreakpointsSection(AFileName, FBreakpoints, error) ||
+        !WriteWatchNames(AFileName, FWatchNames, error)) {
         Message("Cannot save project file '" + AFileName + "': " + error);
         return false;
     }

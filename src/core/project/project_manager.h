@@ -32,6 +32,8 @@ public:
     // Breakpoints of the project's files: read with the project file, saved into it, cleared by
     // a new project, renamed with a file.
     TBreakpoints& Breakpoints() { return FBreakpoints; }
+    // The names the user added to the watch window: read with the project file, saved into it.
+    std::vector<std::string>& WatchNames() { return FWatchNames; }
     const TProjectDesc& Project() const { return FProject; }
 
     // Number of standard library POUs at the head of the POU list: editor tab i shows POU
@@ -103,6 +105,7 @@ public:
 
 private:
     TBreakpoints FBreakpoints;
+    std::vector<std::string> FWatchNames;
     int CurrentTab() const;
     int ResolveFileNo(int FileNo) const; // -1 -> current tab; -1 when no such tab
     void TakeEditorText(TPOUDesc& pou);

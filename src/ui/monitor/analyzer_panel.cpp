@@ -1,6 +1,8 @@
 // The logic analyzer panel.
 #include "monitor/analyzer_panel.h"
 
+#include "monitor/trend_panel.h"
+
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -10,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -145,6 +148,8 @@ TLAForm::TLAForm(TSoftAG& softAG, IProjectPrompts& prompts, QWidget* parent)
     FAnalyzer->OnSignalListChanged = [this] { RebuildWatchList(); };
     FAnalyzer->OnPictureChanged = [this] { PictureChanged(); };
     FSoftAG.AddConnector(FAnalyzer.get(), TLogicAnalyzer::NOTIFICATIONS);
+    FTrend = new TTrendPanel(softAG, prompts, this, FPages);
+    FPages->addTab(FTrend, QStringLiteral("Trend"));
     ChooseExportFile = [this]() -> std::optional<std::string> {
         const QString path = QFileDialog::getSaveFileName(
             this, QStringLiteral("Export recording"), QString(),
@@ -169,12 +174,21 @@ QWidget* TLAForm::DrawTo() const {
 void TLAForm::FormCreate() {
     setObjectName(QStringLiteral("LAForm"));
     setWindowTitle(QStringLiteral("Logic Analyzer"));
-    auto* layout = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    FPages = new QTabWidget(this);
+    FPages->setObjectName(QStringLiteral("AnalyzerPages"));
+    FPages->setDocumentMode(true);
+    FPages->setTabPosition(QTabWidget::South);
+    outer->addWidget(FPages);
+    auto* steps = new QWidget(FPages);
+    FPages->addTab(steps, QStringLiteral("Steps"));
+    auto* layout = new QVBoxLayout(steps);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     auto* top = new QHBoxLayout;
-    FToolBar = new QToolBar(this);
+    FToolBar = new QToolBar(steps);
     FToolBar->setObjectName(QStringLiteral("ToolBar"));
     for (const char* caption : {"Start", "Stop", "Add", "Remove"})
         FToolBar->addAction(QString::fromUtf8(caption))->setEnabled(false);
@@ -189,7 +203,7 @@ void TLAForm::FormCreate() {
     top->addWidget(FToolBar);
     // Indicator lamps: red shown, green and yellow hidden; the analyzer never changes them.
     for (const char* colour : {"red", "green", "yellow"}) {
-        auto* lamp = new QLabel(this);
+        auto* lamp = new QLabel(steps);
         lamp->setFixedSize(12, 12);
         lamp->setStyleSheet(
             QStringLiteral("background:%1;border-radius:6px;").arg(QString::fromUtf8(colour)));
@@ -199,7 +213,7 @@ void TLAForm::FormCreate() {
     top->addStretch(1);
     layout->addLayout(top);
 
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    auto* splitter = new QSplitter(Qt::Horizontal, steps);
     FWatchList = new QListWidget(splitter);
     FWatchList->setObjectName(QStringLiteral("WatchList"));
     connect(FWatchList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
@@ -280,6 +294,7 @@ void TLAForm::PictureChanged() {
 
 void TLAForm::UpdateDisplay() {
     FAnalyzer->UpdateDisplay();
+    FTrend->UpdateDisplay();
 }
 
 void TLAForm::ToolResetClick() {

@@ -17,6 +17,7 @@
 class QAction;
 class QListWidget;
 class QScrollArea;
+class QTabWidget;
 class QToolBar;
 
 namespace korvo::ui {
@@ -24,6 +25,7 @@ namespace korvo::ui {
 class TTraceBox;
 class TSignalLabels;
 class TQtTextMetrics;
+class TTrendPanel;
 
 class TLAForm : public QWidget {
     Q_OBJECT
@@ -47,6 +49,10 @@ public:
     QAction* ToolExport() const { return FToolExport; }
     const QImage& Bitmap() const { return FDBBitmap; }
     QWidget* DrawTo() const;
+    // Pages: "Steps" (the picture above, the default) and "Trend" (zoom, cursors, triggers,
+    // numeric rows, deep recordings).
+    QTabWidget* Pages() const { return FPages; }
+    TTrendPanel* Trend() const { return FTrend; }
 
 private:
     void FormCreate();
@@ -66,6 +72,8 @@ private:
     QScrollArea* FScrollBox = nullptr;
     TSignalLabels* FLabels = nullptr;
     TTraceBox* FDrawTo = nullptr;
+    QTabWidget* FPages = nullptr;
+    TTrendPanel* FTrend = nullptr;
     bool FRebuilding = false;
     int FHatchShift = 0;
 };

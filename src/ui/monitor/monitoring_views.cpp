@@ -4,6 +4,7 @@
 #include "mainwindow/main_window.h"
 #include "monitor/analyzer_panel.h"
 #include "monitor/performance_window.h"
+#include "monitor/user_watch_panel.h"
 #include "monitor/watch_window.h"
 
 #include <QLayout>
@@ -16,6 +17,9 @@ TMonitoringViews CreateMonitoringViews(TMainForm& mainForm) {
     mainForm.SetStatisticsForm(v.Statistics);
     v.Watch = new TWatchForm(mainForm.SoftAG(), mainForm.Prompts(), &mainForm);
     mainForm.SetWatchForm(v.Watch);
+    ProjectManager& projects = mainForm.Projects();
+    v.Watch->UserWatches()->SetStore(&projects.WatchNames(),
+                                     [&projects] { projects.Project().Modified = true; });
     QWidget* panel = mainForm.LogicAnyPanel();
     v.LogicAnalyzer = new TLAForm(mainForm.SoftAG(), mainForm.Prompts(), panel);
     if (panel->layout())

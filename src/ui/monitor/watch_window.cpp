@@ -2,7 +2,8 @@
 #include "monitor/watch_window.h"
 
 #include "monitor/force_list.h"
-
+#include "monitor/user_watch.h"
+#include "monitor/user_watch_panel.h"
 #include "monitor/watch_force.h"
 #include "softplc/force_target.h"
 
@@ -13,6 +14,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QScreen>
+#include <QSplitter>
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -66,7 +68,14 @@ void TWatchForm::FormCreate() {
     FWatchList->setSelectionBehavior(QAbstractItemView::SelectItems);
     FWatchList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FWatchList->setContextMenuPolicy(Qt::CustomContextMenu);
-    layout->addWidget(FWatchList);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setChildrenCollapsible(false);
+    split->addWidget(FWatchList);
+    FUserWatches = new TUserWatchPanel(FSoftAG, FPrompts, split);
+    split->addWidget(FUserWatches);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split);
 
     FWatchListMenu = new QMenu(this);
     FWatchListMenu->setObjectName(QStringLiteral("WatchListMenu"));
@@ -83,6 +92,10 @@ void TWatchForm::FormCreate() {
     FMenuHex = add("MenuHex", "Hex", DTHEX);
     FMenuBinary = add("MenuBinary", "Binary", DTBIN);
 
+    FMenuWrite = new QAction(QStringLiteral("Write value..."), this);
+    FMenuWrite->setObjectName(QStringLiteral("MenuWrite"));
+    FMenuWrite->setToolTip(QStringLiteral("Write a value once; the program may change it again"));
+    connect(FMenuWrite, &QAction::triggered, this, &TWatchForm::WriteClicked);
     FMenuForce = new QAction(QStringLiteral("Force value..."), this);
     FMenuForce->setObjectName(QStringLiteral("MenuForce"));
     connect(FMenuForce, &QAction::triggered, this, &TWatchForm::ForceClicked);
@@ -95,13 +108,21 @@ void TWatchForm::FormCreate() {
     FWatchListMenu->addSeparator();
     FForceMenu = new QMenu(this);
     FForceMenu->setObjectName(QStringLiteral("WatchForceMenu"));
-    for (QAction* a : {FMenuForce, FMenuReleaseForce, FMenuReleaseAllForces}) {
+    for (QAction* a : {FMenuWrite, FMenuForce, FMenuReleaseForce, FMenuReleaseAllForces}) {
         FWatchListMenu->addAction(a);
         FForceMenu->addAction(a);
     }
     AskValue = [this](const QString& label, const QString& initial) -> std::optional<std::string> {
         bool ok = false;
         const QString text = QInputDialog::getText(this, QStringLiteral("Force value"), label,
+                                                   QLineEdit::Normal, initial, &ok);
+        if (!ok)
+            return std::nullopt;
+        return text.toStdString();
+    };
+    AskWriteValue = [this](const QString& label, const QString& initial) -> std::optional<std::string> {
+        bool ok = false;
+        const QString text = QInputDialog::getText(this, QStringLiteral("Write value"), label,
                                                    QLineEdit::Normal, initial, &ok);
         if (!ok)
             return std::nullopt;
@@ -146,6 +167,7 @@ void TWatchForm::PrepareForceItems(int row) {
     std::string error;
     const bool target = RowTarget(row, t, error);
     FMenuForce->setEnabled(target);
+    FMenuWrite->setEnabled(target);
     FMenuReleaseForce->setEnabled(target && FSoftAG.FindForce(t.Adr, t.Bit, t.DataType));
     FMenuReleaseAllForces->setEnabled(!FSoftAG.Forces().empty());
 }
@@ -175,6 +197,35 @@ void TWatchForm::ForceClicked() {
         initial);
     if (text)
         ForceRow(row, *text);
+}
+
+void TWatchForm::WriteClicked() {
+    const int row = FForceRow;
+    TForceTarget t;
+    std::string error;
+    if (!RowTarget(row, t, error) || !AskWriteValue)
+        return;
+    const auto& w = FModel.CurrentList().Rows[size_t(row - 1)];
+    const auto text = AskWriteValue(QStringLiteral("Write once into %1 (42, 16#2A, 2#101010, TRUE, T#1s):")
+                                        .arg(QString::fromStdString(w.VarName)),
+                                    QString());
+    if (text)
+        WriteRow(row, *text);
+}
+
+bool TWatchForm::WriteRow(int row, const std::string& value) {
+    TForceTarget t;
+    std::string error;
+    int64_t v = 0;
+    if (!RowTarget(row, t, error) || !ParseForceValue(t.DataType, value, v, error) ||
+        !(error = WriteOnce(FSoftAG, t, v)).empty()) {
+        FPrompts.ShowMessage(error);
+        return false;
+    }
+    if (FModel.Visible())
+        FModel.UpdateValues();
+    Refresh();
+    return true;
 }
 
 bool TWatchForm::ForceRow(int row, const std::string& value) {
@@ -211,6 +262,8 @@ bool TWatchForm::RowForced(int row) const {
 }
 
 void TWatchForm::Refresh() {
+    if (FUserWatches && isVisible())
+        FUserWatches->Refresh();
     const int rows = FModel.RowCount() - 1;
     if (FWatchList->rowCount() != rows)
         FWatchList->setRowCount(rows);

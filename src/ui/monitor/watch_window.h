@@ -22,6 +22,8 @@ struct TForceTarget;
 
 namespace korvo::ui {
 
+class TUserWatchPanel;
+
 class TWatchForm : public QWidget {
     Q_OBJECT
 public:
@@ -57,6 +59,15 @@ public:
     QAction* MenuReleaseForce() const { return FMenuReleaseForce; }
     QAction* MenuReleaseAllForces() const { return FMenuReleaseAllForces; }
 
+    // "Write value...": the value goes into the row's variable once; the program may change it
+    // again. Same rows and value texts as forcing. False after a message.
+    bool WriteRow(int row, const std::string& value);
+    QAction* MenuWrite() const { return FMenuWrite; }
+    // Asks for the value to write (label, initial text); nullopt when cancelled.
+    std::function<std::optional<std::string>(const QString&, const QString&)> AskWriteValue;
+    // The list of one's own below the automatic rows.
+    TUserWatchPanel* UserWatches() const { return FUserWatches; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -69,6 +80,7 @@ private:
     bool RowTarget(int row, TForceTarget& target, std::string& error) const;
     void PrepareForceItems(int row);
     void ForceClicked();
+    void WriteClicked();
 
     TSoftAG& FSoftAG;
     IProjectPrompts& FPrompts;
@@ -82,6 +94,8 @@ private:
     QAction* FMenuForce = nullptr;
     QAction* FMenuReleaseForce = nullptr;
     QAction* FMenuReleaseAllForces = nullptr;
+    QAction* FMenuWrite = nullptr;
+    TUserWatchPanel* FUserWatches = nullptr;
     int FForceRow = -1;
 };
 

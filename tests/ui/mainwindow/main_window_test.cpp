@@ -424,7 +424,8 @@ private Q_SLOTS:
     void fullStartRegistersTheViewsAndTearsDownCleanly() {
         auto ide = std::make_unique<TIde>(QStringList{plp}, true);
         // main window, cycle statistics of the performance window, watch window, logic analyzer
-        QCOMPARE(ide->PLC().ConnectorCount(), size_t(4));
+        // and its trend page
+        QCOMPARE(ide->PLC().ConnectorCount(), size_t(5));
         ide->Main->show();
         ide->Edit().ShowFile(0);
         ide->Main->ToolProgStepOverClick();

@@ -84,8 +84,9 @@ private slots:
         ui::DestroyMonitoringViews(*ide->Main);
         QCOMPARE(ide->Main->findChild<ui::TLAForm*>(), nullptr);
         QCOMPARE(ide->Main->findChild<ui::TStatisticsForm*>(), nullptr);
-        QCOMPARE(ide->PLC().ConnectorCount(), connectors - 3); // watch, analyzer, cycle statistics
-        ide->Main->ToolProgStepOverClick();                    // no view left to notify
+        QCOMPARE(ide->PLC().ConnectorCount(),
+                 connectors - 4);           // watch, analyzer with its trend page, statistics
+        ide->Main->ToolProgStepOverClick(); // no view left to notify
         views = {};
     }
 
