@@ -402,12 +402,99 @@ bool ParseScenarioTime(std::string_view text, uint64_t& us, std::string& reason)
     return true;
 }
 
+// toml++ 3.3 reaches __builtin_unreachable() when it asks whether a non-ASCII character is
+// white space (bare keys, space between tokens, after a line-ending backslash). TOML allows such
+// characters only inside strings and comments, so they are refused everywhere else before the
+// library sees the text. Returns false with the position of the first offending character.
+static bool CheckNonAsciiPlacement(std::string_view text, TScenarioPos& pos, std::string& reason) {
+    enum class In { Code, Comment, Basic, Literal, MultiBasic, MultiLiteral };
+    In in = In::Code;
+    int line = 1, column = 1;
+    bool afterBackslash = false; // in a basic string: the character after '\'
+    bool skippingBlanks = false; // in a multi-line basic string: after a line-ending '\'
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool continuation = (c & 0xC0) == 0x80;
+        if (c >= 0x80 && !continuation) {
+            const bool inText = in == In::Comment || in == In::Basic || in == In::Literal ||
+                                in == In::MultiBasic || in == In::MultiLiteral;
+            if (!inText || (in == In::MultiBasic && (afterBackslash || skippingBlanks))) {
+                pos = {line, column};
+                reason = "a non-ASCII character may stand only inside a string or a comment";
+                return false;
+            }
+        }
+        const bool starts3 = [&](char q) {
+            return i + 2 < text.size() && text[i] == q && text[i + 1] == q && text[i + 2] == q;
+        }(static_cast<char>(c));
+        switch (in) {
+        case In::Code:
+            if (c == '#')
+                in = In::Comment;
+            else if (c == '"' && starts3)
+                in = In::MultiBasic, i += 2, column += 2;
+            else if (c == '\'' && starts3)
+                in = In::MultiLiteral, i += 2, column += 2;
+            else if (c == '"')
+                in = In::Basic;
+            else if (c == '\'')
+                in = In::Literal;
+            break;
+        case In::Comment:
+            if (c == '\n')
+                in = In::Code;
+            break;
+        case In::Basic:
+            if (afterBackslash)
+                afterBackslash = false;
+            else if (c == '\\')
+                afterBackslash = true;
+            else if (c == '"' || c == '\n')
+                in = In::Code;
+            break;
+        case In::Literal:
+            if (c == '\'' || c == '\n')
+                in = In::Code;
+            break;
+        case In::MultiBasic:
+            if (afterBackslash) {
+                afterBackslash = false;
+                skippingBlanks = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+            } else if (skippingBlanks) {
+                skippingBlanks = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+                if (!skippingBlanks && c == '\\')
+                    afterBackslash = true;
+                else if (!skippingBlanks && c == '"' && starts3)
+                    in = In::Code, i += 2, column += 2;
+            } else if (c == '\\') {
+                afterBackslash = true;
+            } else if (c == '"' && starts3) {
+                in = In::Code, i += 2, column += 2;
+            }
+            break;
+        case In::MultiLiteral:
+            if (c == '\'' && starts3)
+                in = In::Code, i += 2, column += 2;
+            break;
+        }
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if (!continuation) {
+            ++column;
+        }
+    }
+    return true;
+}
+
 bool ParseScenario(std::string_view text, const std::string& path, TScenarioFile& file,
                    TScenarioError& error) {
     file = TScenarioFile{};
     file.Path = path;
     error = TScenarioError{};
     error.File = path;
+    if (!CheckNonAsciiPlacement(text, error.Pos, error.Reason))
+        return false;
     try {
         toml::table root = toml::parse(text, path);
         FileOf(root, path, file);

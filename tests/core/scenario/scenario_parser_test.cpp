@@ -189,6 +189,13 @@ TEST(ScenarioParser, BadFilesGiveLineColumnAndReason) {
         {"[[test]]\nname = \"t\"\nsteps = [ { at = \"1s\", click = \"\" } ]\n", 3, 32, "empty name"},
         {"[[test]]\nname = \"t\"\nnever = { A = true }\n", 3, 9, "'never' must be an array of tables"},
         {"[[test]]\nname = \"t\"\nalways = [ 3 ]\n", 3, 12, "'always' must be a table"},
+        // Non-ASCII outside strings and comments (toml++ must never see it there).
+        {"[[test]]\nname = \"t\"\nsteps = [ { at = \"1s\", expect = { gr\xc3\xbcn = 1 } } ]\n", 3, 37,
+         "non-ASCII"},
+        {"[[te\xc7\xbest]]\nname = \"t\"\n", 1, 5, "non-ASCII"},
+        {"[[test]]\nname =\xc2\xa0\"t\"\n", 2, 7, "non-ASCII"},
+        {"[[test]]\nname = \"\"\"a\\\n  \xc3\xa9\"\"\"\n", 3, 3, "non-ASCII"},
+        {"[[test]]\nname = \"\"\"a\\\xc3\xa9\"\"\"\n", 2, 13, "non-ASCII"},
     };
     for (const auto& c : cases) {
         TScenarioFile file;
@@ -201,6 +208,18 @@ TEST(ScenarioParser, BadFilesGiveLineColumnAndReason) {
         }
         EXPECT_NE(error.Reason.find(c.reason), std::string::npos) << c.text << "\n" << error.Text();
     }
+}
+
+TEST(ScenarioParser, NonAsciiInStringsAndCommentsIsFine) {
+    TScenarioFile file;
+    TScenarioError error;
+    ASSERT_TRUE(ParseScenario("# Pr\xc3\xbc"
+                              "fung\n[[test]]\nname = \"Ampel gr\xc3\xbcn \xe2\x80\x94 ok\" # \xc3\xa9\n"
+                              "[[test]]\nname = '''\xc3\xa9'''\n",
+                              "s.toml", file, error))
+        << error.Text();
+    ASSERT_EQ(file.Tests.size(), 2u);
+    EXPECT_EQ(file.Tests[0].Name, "Ampel gr\xc3\xbcn \xe2\x80\x94 ok");
 }
 
 TEST(ScenarioParser, ErrorText) {

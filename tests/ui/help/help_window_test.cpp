@@ -347,8 +347,13 @@ private Q_SLOTS:
                 wanted << QString::fromLatin1(k.Name);
         const QStringList messages = ProgramMessages();
         QVERIFY2(messages.size() > 30, "the message scan found too few messages; has the source moved?");
-        for (const QString& m : messages)
-            wanted << QString::fromStdString(MessageFixedPart(m.toStdString()));
+        for (const QString& m : messages) {
+            const QString fixed = QString::fromStdString(MessageFixedPart(m.toStdString()));
+            // "'" + name + "' is ...": the literal before the name is no keyword; the page
+            // lists such messages by their wording after the name.
+            if (fixed.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+                wanted << fixed;
+        }
         for (const char* window : {"Editor", "Watch window", "Logic analyzer", "Performance window",
                                    "Visualization window", "Help window", "Main window"})
             wanted << QString::fromLatin1(window);
