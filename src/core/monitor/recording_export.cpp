@@ -1,5 +1,6 @@
 // VCD and CSV writers for the logic analyzer recording.
 #include "monitor/recording_export.h"
+#include "monitor/vcd_writer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,29 +20,6 @@ std::string VcdCode(int n) {
         n /= 94;
     } while (n-- > 0);
     return s;
-}
-
-// VCD references may not hold white space; IL names never do, but be safe.
-std::string VcdName(std::string s) {
-    for (char& c : s)
-        if (std::isspace(static_cast<unsigned char>(c)) || c == '$')
-            c = '_';
-    return s.empty() ? std::string("_") : s;
-}
-
-std::vector<std::string> SplitDots(const std::string& name) {
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char c : name) {
-        if (c == '.') {
-            parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur.push_back(c);
-        }
-    }
-    parts.push_back(cur);
-    return parts;
 }
 
 void WriteSignalScope(std::ostream& out, const char* scope, const std::vector<std::string>& names,

@@ -30,6 +30,12 @@ std::string VcdCode(int n) {
     return s;
 }
 
+bool SignedType(int32_t t) {
+    return t == TypeRef(DT_SINT) || t == TypeRef(DT_INT) || t == TypeRef(DT_DINT) || t == TypeRef(DT_LINT);
+}
+
+} // namespace
+
 // VCD references may not hold white space or '$'; IL names never do, but be safe.
 std::string VcdName(std::string s) {
     for (char& c : s)
@@ -52,12 +58,6 @@ std::vector<std::string> SplitDots(const std::string& name) {
     parts.push_back(cur);
     return parts;
 }
-
-bool SignedType(int32_t t) {
-    return t == TypeRef(DT_SINT) || t == TypeRef(DT_INT) || t == TypeRef(DT_DINT) || t == TypeRef(DT_LINT);
-}
-
-} // namespace
 
 int TVcdWriter::AddVar(const std::string& scope, const std::string& name, TVcdKind kind, int bits) {
     FVars.push_back(TVar{scope.empty() ? std::vector<std::string>{} : SplitDots(scope), VcdName(name),

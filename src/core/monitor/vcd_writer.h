@@ -13,6 +13,11 @@
 
 namespace korvo {
 
+// A VCD reference for a name: white space and '$' become '_', an empty name is "_".
+std::string VcdName(std::string s);
+// "A.B.C" as {"A", "B", "C"}: the scopes of a member name.
+std::vector<std::string> SplitDots(const std::string& name);
+
 enum class TVcdKind : uint8_t { Wire, Integer, Real };
 
 class TVcdWriter {
