@@ -8,6 +8,7 @@
 #include <QHelpEngine>
 #include <QHelpLink>
 #include <QHelpSearchEngine>
+#include <QLockFile>
 #include <QStandardPaths>
 
 namespace korvo::ui {
@@ -19,7 +20,9 @@ const QString kStampKey = QStringLiteral("korvo/qchStamp");
 
 THelpEngine::THelpEngine(QObject* parent) : QObject(parent) {}
 
-THelpEngine::~THelpEngine() = default;
+THelpEngine::~THelpEngine() {
+    delete FEngine; // before its cache slot is unlocked
+}
 
 QString THelpEngine::FindHelpDir() {
     QStringList dirs{QString::fromStdString(ExecutableDir()) + QStringLiteral("help")};
@@ -48,11 +51,25 @@ bool THelpEngine::Open() {
     // be read-only, and the full-text index is written beside the collection.
     const QString cache =
         QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/help");
+    // Each running IDE takes a slot of its own (a locked collection), so two programs never
+    // register or index into the same files at once; a crashed program's lock is taken over.
     const QByteArray key = QCryptographicHash::hash(qch.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
-    auto* engine = new QHelpEngine(
-        cache + QStringLiteral("/korvo-") + QString::fromLatin1(key) + QStringLiteral(".qhc"), this);
+    QString collection;
+    if (QDir().mkpath(cache)) {
+        for (int slot = 0; slot < 8 && collection.isEmpty(); ++slot) {
+            const QString base = cache + QStringLiteral("/korvo-") + QString::fromLatin1(key) +
+                                 (slot ? QStringLiteral("-%1").arg(slot) : QString());
+            auto lock = std::make_unique<QLockFile>(base + QStringLiteral(".lock"));
+            lock->setStaleLockTime(0); // held for the program's life: stale only when its owner is gone
+            if (lock->tryLock(0)) {
+                FCacheLock = std::move(lock);
+                collection = base + QStringLiteral(".qhc");
+            }
+        }
+    }
+    auto* engine = new QHelpEngine(collection, this);
     engine->setReadOnly(false); // QHelpEngineCore starts read-only: no index, no registering
-    bool ok = QDir().mkpath(cache) && engine->setupData();
+    bool ok = !collection.isEmpty() && engine->setupData();
     if (ok) {
         const QString ns = QHelpEngineCore::namespaceName(qch);
         if (engine->documentationFileName(ns) != qch || engine->customValue(kStampKey).toString() != stamp) {
@@ -64,6 +81,7 @@ bool THelpEngine::Open() {
     if (!ok) {
         // No writable cache: the collection built with the manual, read-only and without search.
         delete engine;
+        FCacheLock.reset();
         engine = new QHelpEngine(FHelpDir + QStringLiteral("/korvo.qhc"), this);
         engine->setReadOnly(true);
         ok = engine->setupData() &&

@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
+
 class QHelpEngine;
+class QLockFile;
 
 namespace korvo::ui {
 
@@ -42,6 +45,7 @@ public:
 
 private:
     QHelpEngine* FEngine = nullptr;
+    std::unique_ptr<QLockFile> FCacheLock; // our slot of the cache folder, held while open
     QString FHelpDir;
     QString FError;
 };

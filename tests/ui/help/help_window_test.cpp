@@ -555,6 +555,17 @@ private Q_SLOTS:
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
     }
 
+    // Two programs open at once must not register or index into the same collection files.
+    void twoEnginesUseSeparateWritableCollections() {
+        THelpEngine first, second;
+        QVERIFY(first.Open());
+        QVERIFY(second.Open());
+        QVERIFY(!first.Engine()->isReadOnly());
+        QVERIFY(!second.Engine()->isReadOnly());
+        QVERIFY(first.Engine()->collectionFile() != second.Engine()->collectionFile());
+        QVERIFY(!second.Resolve({QStringLiteral("TON")}).isEmpty());
+    }
+
     void missingManualIsReportedNotFatal() {
         if (QFileInfo::exists(QStringLiteral(KORVO_INSTALLED_DATA_DIR "/help/korvo.qch")))
             QSKIP("a manual is installed on this machine");
