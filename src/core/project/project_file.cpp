@@ -181,8 +181,8 @@ std::vector<std::string> ReadScenarioFiles(const std::string& projectFile) {
     return files;
 }
 
-bool WriteScenarioFiles(const std::string& projectFile, const std::vector<std::string>& files,
-                        std::string& error) {
+bool WriteProjectSection(const std::string& projectFile, const char* section, const TIniEntries& entries,
+                         std::string& error) {
     std::string content;
     if (!ReadFileBytes(projectFile, content, error))
         return false;
@@ -194,18 +194,25 @@ bool WriteScenarioFiles(const std::string& projectFile, const std::vector<std::s
         error = "Not an INI file";
         return false;
     }
-    if (files.empty() && !ini.GetSection(PLP_SECTION_SCENARIOS))
-        return true;
-    ini.Delete(PLP_SECTION_SCENARIOS, nullptr);
-    for (size_t k = 0; k < files.size(); ++k)
-        ini.SetValue(PLP_SECTION_SCENARIOS, ("FILE" + std::to_string(k)).c_str(),
-                     ProjectRelativePath(files[k], projectFile).c_str());
+    if (entries.empty() && !ini.GetSection(section))
+        return true; // nothing to store, nothing to remove
+    ini.Delete(section, nullptr);
+    for (const auto& [key, value] : entries)
+        ini.SetValue(section, key.c_str(), value.c_str());
     std::string out;
     if (ini.Save(out, false) < 0) {
         error = "Cannot format the project file";
         return false;
     }
     return WriteProjectFileText(std::move(out), projectFile, crlf, error);
+}
+
+bool WriteScenarioFiles(const std::string& projectFile, const std::vector<std::string>& files,
+                        std::string& error) {
+    TIniEntries entries;
+    for (size_t k = 0; k < files.size(); ++k)
+        entries.emplace_back("FILE" + std::to_string(k), ProjectRelativePath(files[k], projectFile));
+    return WriteProjectSection(projectFile, PLP_SECTION_SCENARIOS, entries, error);
 }
 
 std::vector<std::string> ReadWatchNames(const std::string& iniText) {
@@ -228,31 +235,12 @@ std::vector<std::string> ReadWatchNames(const std::string& iniText) {
 }
 
 bool WriteWatchNames(const std::string& path, const std::vector<std::string>& names, std::string& error) {
-    std::string content;
-    if (!ReadFileBytes(path, content, error))
-        return false;
-    const size_t nl = content.find('\n');
-    const bool crlf = nl != std::string::npos && nl > 0 && content[nl - 1] == '\r';
-    CSimpleIniA ini;
-    ini.SetSpaces(false);
-    if (ini.LoadData(content) < 0) {
-        error = "Not an INI file";
-        return false;
-    }
-    if (names.empty() && !ini.GetSection(PLP_SECTION_WATCHES))
-        return true;
-    ini.Delete(PLP_SECTION_WATCHES, nullptr);
-    if (!names.empty()) {
-        ini.SetValue(PLP_SECTION_WATCHES, "COUNT", std::to_string(names.size()).c_str());
-        for (size_t i = 0; i < names.size(); ++i)
-            ini.SetValue(PLP_SECTION_WATCHES, ("WATCH" + std::to_string(i)).c_str(), names[i].c_str());
-    }
-    std::string out;
-    if (ini.Save(out, false) < 0) {
-        error = "Cannot format the project file";
-        return false;
-    }
-    return WriteProjectFileText(std::move(out), path, crlf, error);
+    TIniEntries entries;
+    if (!names.empty())
+        entries.emplace_back("COUNT", std::to_string(names.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+        entries.emplace_back("WATCH" + std::to_string(i), names[i]);
+    return WriteProjectSection(path, PLP_SECTION_WATCHES, entries, error);
 }
 
 } // namespace korvo

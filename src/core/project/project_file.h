@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvo {
@@ -48,6 +49,13 @@ bool ReadProjectFile(const std::string& path, TProjectFileData& data, std::strin
 bool WriteProjectFileText(std::string text, const std::string& path, bool crlf, std::string& error);
 
 bool WriteProjectFile(const std::string& path, const std::vector<std::string>& fileNames, std::string& error);
+
+// Replaces one section of the existing project file by `entries` (key, value) in their order, or
+// removes it when there are none, keeping every other section and the file's line ends; written
+// safely. Nothing is written when there is nothing to store and nothing to remove.
+using TIniEntries = std::vector<std::pair<std::string, std::string>>;
+bool WriteProjectSection(const std::string& projectFile, const char* section, const TIniEntries& entries,
+                         std::string& error);
 
 // [KORVO_SCENARIOS] FILE0, FILE1, ..: the scenario files the IDE runs for this project, relative to
 // the project file. Read: made absolute, in key order; none when the file or section is missing.

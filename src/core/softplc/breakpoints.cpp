@@ -257,36 +257,17 @@ bool LoadBreakpoints(const std::string& projectFile, TBreakpoints& bp, std::stri
 }
 
 bool WriteBreakpointsSection(const std::string& projectFile, const TBreakpoints& bp, std::string& error) {
-    std::string content;
-    if (!ReadFileBytes(projectFile, content, error))
-        return false;
-    const size_t nl = content.find('\n');
-    const bool crlf = nl != std::string::npos && nl > 0 && content[nl - 1] == '\r';
-    CSimpleIniA ini;
-    ini.SetSpaces(false);
-    if (ini.LoadData(content) < 0) {
-        error = "Not an INI file";
-        return false;
-    }
-    if (bp.Empty() && !ini.GetSection(PLP_SECTION_BREAKPOINTS))
-        return true; // nothing to store, nothing to remove
-    ini.Delete(PLP_SECTION_BREAKPOINTS, nullptr);
+    TIniEntries entries;
     int k = 0;
     for (const std::string& file : bp.Files()) {
         std::string lines;
         for (int32_t l : bp.Lines(file))
             lines += (lines.empty() ? "" : ",") + std::to_string(l + 1);
         const std::string n = std::to_string(k++);
-        ini.SetValue(PLP_SECTION_BREAKPOINTS, ("FILE" + n).c_str(),
-                     ProjectRelativePath(file, projectFile).c_str());
-        ini.SetValue(PLP_SECTION_BREAKPOINTS, ("LINES" + n).c_str(), lines.c_str());
+        entries.emplace_back("FILE" + n, ProjectRelativePath(file, projectFile));
+        entries.emplace_back("LINES" + n, lines);
     }
-    std::string out;
-    if (ini.Save(out, false) < 0) {
-        error = "Cannot format the project file";
-        return false;
-    }
-    return WriteProjectFileText(std::move(out), projectFile, crlf, error);
+    return WriteProjectSection(projectFile, PLP_SECTION_BREAKPOINTS, entries, error);
 }
 
 } // namespace korvo
