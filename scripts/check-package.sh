@@ -12,6 +12,7 @@ for f in /usr/bin/korvo /usr/bin/korvo-cli \
          /usr/share/korvo/help/html/index.html /usr/share/korvo/help/html/il-reference.html \
          /usr/share/man/man1/korvo.1.gz /usr/share/man/man1/korvo-cli.1.gz \
          /usr/share/applications/korvo.desktop /usr/share/metainfo/org.korvo.Korvo.metainfo.xml \
+         /usr/share/mime/packages/korvo.xml \
          /usr/share/icons/hicolor/48x48/apps/korvo.png /usr/share/icons/hicolor/256x256/apps/korvo.png; do
   if ! grep -qxF "$f" <<<"$files"; then
     echo "check-package: $f is missing" >&2

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
   libqscintilla2-qt6-dev
   qt6-tools-dev qt6-documentation-tools libqt6sql6-sqlite python3-markdown
-  help2man desktop-file-utils appstream dpkg-dev
+  help2man desktop-file-utils appstream shared-mime-info dpkg-dev
   libsimpleini-dev libstb-dev
   libmodbus-dev
   libtomlplusplus-dev

@@ -18,6 +18,11 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 # Desktop entry and AppStream metadata, then the Debian package and what it holds.
 desktop-file-validate data/desktop/korvo.desktop
 appstreamcli validate --no-net data/desktop/org.korvo.Korvo.metainfo.xml
+mime=$(mktemp -d)
+mkdir -p "$mime/packages" && cp data/desktop/korvo-mime.xml "$mime/packages/"
+update-mime-database "$mime" >/dev/null
+grep -q '^[0-9]*:application/x-korvo-project:\*\.plp$' "$mime/globs2" || { echo "korvo-mime.xml: no *.plp glob" >&2; exit 1; }
+rm -rf "$mime"
 bash scripts/check-package.sh "$(bash scripts/package.sh build | tail -1)"
 
 if [ "${KORVO_SKIP_SANITIZE:-0}" != "1" ]; then
