@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -134,6 +135,10 @@ void TModbusDialog::SetServerOn(bool on) {
         const std::string error =
             FService.Start(FedAddress->text().trimmed().toStdString(), uint16_t(FedPort->value()));
         FError = QString::fromStdString(error);
+        if (error.empty() && FSettings) {
+            FSettings->setValue(QStringLiteral("modbus/address"), FedAddress->text().trimmed());
+            FSettings->setValue(QStringLiteral("modbus/port"), FedPort->value());
+        }
     } else {
         FService.Stop();
     }
@@ -176,11 +181,25 @@ void TModbusDialog::ShowStatus() {
     }
 }
 
+void TModbusDialog::UseSettings(QSettings* settings) {
+    FSettings = settings;
+    if (!FSettings || FService.Running())
+        return;
+    const QString address = FSettings->value(QStringLiteral("modbus/address")).toString();
+    if (!address.isEmpty())
+        FedAddress->setText(address);
+    bool ok = false;
+    const int port = FSettings->value(QStringLiteral("modbus/port")).toInt(&ok);
+    if (ok && port >= FedPort->minimum() && port <= FedPort->maximum())
+        FedPort->setValue(port);
+}
+
 TModbusDialog* ShowModbusDialog(TMainForm& mainForm) {
     auto* dialog = mainForm.findChild<TModbusDialog*>();
     if (!dialog) {
         dialog = new TModbusDialog(mainForm.SoftAG(), &mainForm);
         dialog->SetStatisticsForm(mainForm.findChild<TStatisticsForm*>());
+        dialog->UseSettings(mainForm.Settings());
     }
     dialog->show();
     dialog->raise();

@@ -12,6 +12,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
+class QSettings;
 class QTimer;
 
 namespace korvo::ui {
@@ -39,6 +40,10 @@ public:
     void SetServerOn(bool on);
     void ShowStatus();
 
+    // User settings (not owned, may be null): the address and port of the last server that
+    // started fill the fields.
+    void UseSettings(QSettings* settings);
+
 private:
     TModbusService FService;
     QLineEdit* FedAddress = nullptr;
@@ -48,6 +53,7 @@ private:
     QTimer* FStatusTimer = nullptr;
     QTimer* FExchangeTimer = nullptr; // while the server runs: clients' writes outside cycles
     QString FError;
+    QSettings* FSettings = nullptr;
     QPointer<TStatisticsForm> FStatistics;
 };
 

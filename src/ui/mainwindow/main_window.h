@@ -121,6 +121,7 @@ public:
     // User settings (not owned): recent projects and the editor/plant split. Without them
     // (tests) the list lives in memory only.
     void UseSettings(QSettings* settings);
+    QSettings* Settings() const { return FSettings; }
     QStringList RecentProjects() const { return FRecent; }
     QMenu* MenuRecentProjects() const { return FMenuRecent; }
     void OpenRecentProject(const QString& path);

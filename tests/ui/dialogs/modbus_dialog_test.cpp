@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -130,6 +131,27 @@ private slots:
         QCOMPARE(dialog->Status()->text(), QStringLiteral("The server is off."));
         stats->StatUpdTimerTimer();
         QCOMPARE(stats->edModbusRequests()->text(), QStringLiteral("-"));
+    }
+
+    // The fields start with the address and port of the last server that started.
+    void addressAndPortOfTheLastStartAreRemembered() {
+        QSettings settings(scratch.Path(QStringLiteral("korvo.conf")), QSettings::IniFormat);
+        const int port = FreePort();
+        {
+            TIde ide({scratch.Write(QStringLiteral("main.il"), PROGRAM)}, true);
+            ide.Main->UseSettings(&settings);
+            ui::TModbusDialog* dialog = ui::ShowModbusDialog(*ide.Main);
+            dialog->edAddress()->setText(QStringLiteral(" 127.0.0.1 "));
+            dialog->edPort()->setValue(port);
+            dialog->cbServerOn()->click();
+            QVERIFY(dialog->Service().Running());
+            dialog->cbServerOn()->click();
+        }
+        TIde ide({scratch.Write(QStringLiteral("main.il"), PROGRAM)}, true);
+        ide.Main->UseSettings(&settings);
+        ui::TModbusDialog* dialog = ui::ShowModbusDialog(*ide.Main);
+        QCOMPARE(dialog->edAddress()->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(dialog->edPort()->value(), port);
     }
 
     void aBusyPortIsReportedAndLeavesTheServerOff() {
