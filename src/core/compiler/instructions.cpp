@@ -124,8 +124,6 @@ void TPOUCompiler::ReadOperand(const std::string& text, std::string& line, TOpdT
         opd.last = kind;
     };
     if (text == "%" && (allowed & OpdBit(OTDIRECTADR))) {
-        if (POU.POUType != PTPROGRAM)
-            C.Fail("Direct addresses are allowed in a PROGRAM only");
         std::string adr = GetNextElementX(C, line, ".");
         int16_t size;
         int32_t type;
@@ -155,7 +153,13 @@ void TPOUCompiler::ReadOperand(const std::string& text, std::string& line, TOpdT
         } else if (fb) {
             if (GetNextElement(C, line) != ".")
                 C.Fail("'.' expected");
+            const int32_t memberColumn = C.ACHINDEX;
             const TVarDesc* m = FindVar(*fb, GetNextElement(C, line));
+            if (m && m->VarType == VTVAR_IN_OUT) {
+                C.ACHINDEX = memberColumn;
+                C.Fail("'" + m->VarName + "' is a VAR_IN_OUT of " + fb->POUName +
+                       ": use the variable bound to it in the call");
+            }
             if (m &&
                 (m->VarType == VTVAR_INPUT || m->VarType == VTVAR_OUTPUT || m->VarType == VTVAR_IN_OUT)) {
                 opd.var = v;
@@ -172,9 +176,18 @@ void TPOUCompiler::FillOperand(TAWLCommand& cmd, const TOperand& opd) {
         cmd.OpdLong = uint32_t(POU.AddConst(opd.literal));
         cmd.DataType = opd.literalType;
     } else if (opd.last == OTDIRECTADR) {
+        // A PROGRAM's frame starts at byte 0; elsewhere the address is absolute.
+        if (POU.POUType != PTPROGRAM)
+            cmd.MicroCmd |= SRC_ABSOLUTE;
         cmd.ByteAdr = opd.byteAdr;
         cmd.BitAdr = opd.bitAdr;
         cmd.DataType = opd.adrType;
+    } else if (opd.var && opd.var->VarType == VTVAR_IN_OUT && !opd.member) {
+        // Through the reference in the slot: the caller's variable itself.
+        cmd.MicroCmd |= SRC_REFERENCE;
+        cmd.ByteAdr = opd.var->MemAdr;
+        cmd.BitAdr = 0;
+        cmd.DataType = opd.var->DataType;
     } else if (opd.member) {
         cmd.ByteAdr = opd.var->MemAdr + opd.member->MemAdr;
         cmd.BitAdr = 0;
@@ -238,6 +251,11 @@ void TPOUCompiler::InstructionLine(const TKeyword& k, std::string& line) {
                 FormalFBCall(row, *opd.var, type, line);
                 return;
             }
+            for (const auto& v : fb.VarList)
+                if (v->VarType == VTVAR_IN_OUT)
+                    C.Fail("VAR_IN_OUT '" + v->VarName + "' of " + fb.POUName +
+                           " must be bound in the call: CAL " + opd.var->VarName + "(" + v->VarName +
+                           " := variable)");
             TAWLCommand& push = POU.Code[n];
             push.MicroCmd = OP_PUSHFB;
             push.Modifiers = 0;
@@ -336,19 +354,40 @@ std::vector<TPOUCompiler::TParam> TPOUCompiler::FormalList(const TPOUDesc& calle
     if (SkipChar(C, line, ')'))
         return params;
     for (;;) {
+        const int32_t nameColumn = C.ACHINDEX;
         const std::string name = GetNextElement(C, line);
         const TVarDesc* m = nullptr;
         for (const auto& v : callee.VarList)
-            if (SameText(v->VarName, name) && (v->VarType == VTVAR_INPUT || v->VarType == VTVAR_OUTPUT))
+            if (SameText(v->VarName, name) &&
+                (v->VarType == VTVAR_INPUT || v->VarType == VTVAR_OUTPUT || v->VarType == VTVAR_IN_OUT))
                 m = v.get();
-        if (!m || SameText(name, callee.POUName))
-            C.Fail("'" + name + "' is no input or output of " + calleeName);
         SkipWhitespace(C, line);
+        if (!line.empty() && (line[0] == ',' || line[0] == ')')) {
+            C.ACHINDEX = nameColumn;
+            C.Fail("A call list names each parameter: " + calleeName +
+                   "(input := value, output => variable)");
+        }
+        if (!m && (SameText(name, "EN") || SameText(name, "ENO"))) {
+            C.ACHINDEX = nameColumn;
+            C.Fail("EN and ENO are not supported yet");
+        }
+        if (!m || SameText(name, callee.POUName)) {
+            C.ACHINDEX = nameColumn;
+            C.Fail("'" + name + "' is no input or output of " + calleeName);
+        }
+        for (const TParam& q : params)
+            if (q.member == m) {
+                C.ACHINDEX = nameColumn;
+                C.Fail("'" + name + "' is named twice in the call");
+            }
         TParam p{m, false, {}, C.ALINDEX};
+        p.inOut = m->VarType == VTVAR_IN_OUT;
         if (line.compare(0, 2, ":=") == 0) {
-            if (m->VarType != VTVAR_INPUT)
+            if (m->VarType == VTVAR_OUTPUT)
                 C.Fail("'" + name + "' is an output: use '=>'");
         } else if (line.compare(0, 2, "=>") == 0) {
+            if (m->VarType == VTVAR_IN_OUT)
+                C.Fail("'" + name + "' is a VAR_IN_OUT: bind a variable to it with ':='");
             if (m->VarType != VTVAR_OUTPUT)
                 C.Fail("'" + name + "' is an input: use ':='");
             p.output = true;
@@ -360,6 +399,7 @@ std::vector<TPOUCompiler::TParam> TPOUCompiler::FormalList(const TPOUDesc& calle
         SkipWhitespace(C, line);
         if (line.empty())
             C.Fail("Operand expected");
+        const int32_t operandColumn = C.ACHINDEX;
         std::string text = GetNextElementX(C, line, "#+-");
         RealLiteralRest(text, line);
         const TOpdTypes allowed = p.output
@@ -372,8 +412,16 @@ std::vector<TPOUCompiler::TParam> TPOUCompiler::FormalList(const TPOUDesc& calle
             C.Fail("Meaning not clear");
         if (p.output && !p.opd.member && p.opd.last == OTVAR && p.opd.var->Constant)
             C.Fail("'" + text + "' is a CONSTANT and cannot be written");
+        if (p.inOut && p.opd.last == OTLITERAL) {
+            C.ACHINDEX = operandColumn;
+            C.Fail("'" + UpperCase(name) + "' is a VAR_IN_OUT: bind a variable to it, not a literal");
+        }
+        if (p.inOut && !p.opd.member && p.opd.last == OTVAR && p.opd.var->Constant) {
+            C.ACHINDEX = operandColumn;
+            C.Fail("'" + text + "' is a CONSTANT and cannot be bound to a VAR_IN_OUT");
+        }
         const int32_t t = OperandType(p.opd);
-        const bool untypedFits = t == TR_SLITERAL && m->DataType != TR_TIME && m->DataType < 0;
+        const bool untypedFits = t == TR_SLITERAL && m->DataType != TR_TIME && m->DataType < 0 && !p.inOut;
         if (t != m->DataType && !untypedFits) {
             const TTypeDesc* want = GetTypeDesc(m->DataType, Project.TypeList);
             const TTypeDesc* got = GetTypeDesc(t, Project.TypeList);
@@ -399,11 +447,39 @@ void TPOUCompiler::LoadOperand(const TOperand& opd, int32_t memBase, int32_t sou
     ++POU.CmdCount;
 }
 
+void TPOUCompiler::RequireBound(const TPOUDesc& callee, const std::vector<TParam>& params,
+                                const std::string& callForm, int32_t line, int32_t column) {
+    for (const auto& v : callee.VarList) {
+        if (v->VarType != VTVAR_IN_OUT)
+            continue;
+        bool bound = false;
+        for (const TParam& p : params)
+            bound = bound || p.member == v.get();
+        if (!bound) {
+            C.ALINDEX = line;
+            C.ACHINDEX = column;
+            C.Fail("VAR_IN_OUT '" + v->VarName + "' of " + callee.POUName +
+                   " must be bound in the call: " + callForm + "(" + v->VarName + " := variable)");
+        }
+    }
+}
+
+void TPOUCompiler::EmitBind(const TOperand& opd, int32_t memBase, int32_t slot, int32_t sourceLine) {
+    TAWLCommand& bind = NewCmd(POU.CmdCount);
+    bind.MicroCmd = OP_BIND;
+    bind.SourceLine = sourceLine;
+    FillOperand(bind, opd);
+    bind.MemBase = memBase;
+    bind.OpdWord0 = uint16_t(slot);
+    ++POU.CmdCount;
+}
+
 void TPOUCompiler::FormalFBCall(const TAWLCmdDesc& row, const TVarDesc& inst, const TTypeDesc& type,
                                 std::string& line) {
     const TPOUDesc& fb = *Project.POUList[size_t(type.FB)];
-    const int32_t callLine = C.ALINDEX;
+    const int32_t callLine = C.ALINDEX, callColumn = C.ACHINDEX;
     std::vector<TParam> params = FormalList(fb, fb.POUName, line);
+    RequireBound(fb, params, "CAL " + inst.VarName, callLine, callColumn);
     ExpectEndOfLine(C, line);
 
     auto emit = [&](uint16_t microCmd, int32_t sourceLine) -> TAWLCommand& {
@@ -421,6 +497,10 @@ void TPOUCompiler::FormalFBCall(const TAWLCmdDesc& row, const TVarDesc& inst, co
     for (const TParam& p : params) {
         if (p.output)
             continue;
+        if (p.inOut) {
+            EmitBind(p.opd, 0, inst.MemAdr + p.member->MemAdr, p.line);
+            continue;
+        }
         LoadOperand(p.opd, 0, p.line);
         TAWLCommand& st = emit(OP_ST, p.line);
         st.ByteAdr = inst.MemAdr + p.member->MemAdr;
@@ -450,8 +530,9 @@ void TPOUCompiler::FormalFBCall(const TAWLCmdDesc& row, const TVarDesc& inst, co
 // "F(a := 1, b := x)": every input by name, the ones not named start at zero.
 void TPOUCompiler::FormalFunctionCall(int32_t fIndex, std::string& line) {
     const TPOUDesc& F = *Project.POUList[size_t(fIndex)];
-    const int32_t callLine = C.ALINDEX;
+    const int32_t callLine = C.ALINDEX, callColumn = C.ACHINDEX;
     std::vector<TParam> params = FormalList(F, F.POUName, line);
+    RequireBound(F, params, F.POUName, callLine, callColumn);
     ExpectEndOfLine(C, line);
     for (const TParam& p : params)
         if (p.output)
@@ -468,12 +549,16 @@ void TPOUCompiler::FormalFunctionCall(int32_t fIndex, std::string& line) {
     frame.MemBase = -1;
     frame.OpdLong = uint32_t(F.LocalMemSize);
     for (const auto& v : F.VarList) {
-        if (v->VarType != VTVAR_INPUT)
+        if (v->VarType != VTVAR_INPUT && v->VarType != VTVAR_IN_OUT)
             continue;
         const TParam* given = nullptr;
         for (const TParam& p : params)
             if (p.member == v.get())
                 given = &p;
+        if (v->VarType == VTVAR_IN_OUT) {
+            EmitBind(given->opd, 1, v->MemAdr, given->line); // RequireBound has seen it given
+            continue;
+        }
         if (given) {
             LoadOperand(given->opd, 1, given->line);
         } else {
@@ -510,6 +595,10 @@ void TPOUCompiler::FunctionCall(int32_t fIndex, std::string& line) {
         FormalFunctionCall(fIndex, line);
         return;
     }
+    for (const auto& v : F.VarList)
+        if (v->VarType == VTVAR_IN_OUT)
+            C.Fail("VAR_IN_OUT '" + v->VarName + "' of " + F.POUName +
+                   " must be bound in the call: " + F.POUName + "(" + v->VarName + " := variable)");
     TAWLCommand& frame = NewCmd(POU.CmdCount);
     frame.MicroCmd = OP_PUSHFRAME;
     frame.MemBase = -1;
