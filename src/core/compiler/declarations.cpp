@@ -306,10 +306,11 @@ TUS64 TPOUCompiler::InitialLiteral(int32_t type, std::string& line, std::string&
 }
 
 void TPOUCompiler::InitialValue(size_t first, std::string& line) {
-    if (POU.POUType == PTFUNCTION)
-        C.Fail("Initial values in a FUNCTION are not supported yet");
     const TVarDesc& v = *POU.VarList[first];
     const TTypeDesc* td = GetTypeDesc(v.DataType, Project.TypeList);
+    // A function's variables get theirs at every call (the caller stores them).
+    if (POU.POUType == PTFUNCTION && v.DataType >= 0)
+        C.Fail("Initial values of an instance in a FUNCTION are not supported yet");
     if (v.DataType < 0) {
         std::string text;
         TUS64 value = InitialLiteral(v.DataType, line, text);

@@ -474,6 +474,32 @@ void TPOUCompiler::EmitBind(const TOperand& opd, int32_t memBase, int32_t slot, 
     ++POU.CmdCount;
 }
 
+bool TPOUCompiler::EmitFunctionInit(const TPOUDesc& F, const TVarDesc& v, int32_t sourceLine) {
+    if (v.Init.empty() || v.DataType >= 0 || v.MemAdr < 0)
+        return false;
+    // The value as the function's frame image holds it.
+    TUS64 value{};
+    const int32_t bytes = v.DataType == TR_BOOL ? 1 : v.DataSize / 8;
+    for (int32_t i = 0; i < bytes && size_t(v.MemAdr + i) < F.InitImage.size(); ++i)
+        value.Bytes[i] = F.InitImage[size_t(v.MemAdr + i)];
+    if (v.DataType == TR_BOOL)
+        value.U64 = (value.U64 >> (v.BitAdr & 7)) & 1;
+    TAWLCommand& ld = NewCmd(POU.CmdCount);
+    ld.MicroCmd = uint16_t(OP_LD | SRC_CONST);
+    ld.SourceLine = sourceLine;
+    ld.OpdLong = uint32_t(POU.AddConst(value));
+    ld.DataType = v.DataType;
+    ++POU.CmdCount;
+    TAWLCommand& st = NewCmd(POU.CmdCount);
+    st.MicroCmd = OP_ST;
+    st.SourceLine = sourceLine;
+    st.ByteAdr = v.MemAdr;
+    st.BitAdr = v.BitAdr;
+    st.DataType = v.DataType;
+    ++POU.CmdCount;
+    return true;
+}
+
 void TPOUCompiler::FormalFBCall(const TAWLCmdDesc& row, const TVarDesc& inst, const TTypeDesc& type,
                                 std::string& line) {
     const TPOUDesc& fb = *Project.POUList[size_t(type.FB)];
@@ -549,7 +575,7 @@ void TPOUCompiler::FormalFunctionCall(int32_t fIndex, std::string& line) {
     frame.MemBase = -1;
     frame.OpdLong = uint32_t(F.LocalMemSize);
     for (const auto& v : F.VarList) {
-        if (v->VarType != VTVAR_INPUT && v->VarType != VTVAR_IN_OUT)
+        if (v->VarType != VTVAR_INPUT && v->VarType != VTVAR_IN_OUT && v->VarType != VTVAR)
             continue;
         const TParam* given = nullptr;
         for (const TParam& p : params)
@@ -559,8 +585,14 @@ void TPOUCompiler::FormalFunctionCall(int32_t fIndex, std::string& line) {
             EmitBind(given->opd, 1, v->MemAdr, given->line); // RequireBound has seen it given
             continue;
         }
+        if (v->VarType == VTVAR) {
+            EmitFunctionInit(F, *v, callLine);
+            continue;
+        }
         if (given) {
             LoadOperand(given->opd, 1, given->line);
+        } else if (EmitFunctionInit(F, *v, callLine)) {
+            continue; // an input not named takes its declared initial value
         } else {
             TAWLCommand& zero = emit(uint16_t(OP_LD | SRC_CONST), callLine);
             zero.OpdLong = uint32_t(POU.AddConst(TUS64{}));
@@ -619,6 +651,7 @@ void TPOUCompiler::FunctionCall(int32_t fIndex, std::string& line) {
         ++POU.CmdCount;
     };
     store(*F.VarList[inputs[0]]);
+    std::vector<size_t> stored{inputs[0]}; // the inputs given
 
     SkipWhitespace(C, line);
     for (size_t j = 1; !line.empty(); ++j) {
@@ -645,11 +678,20 @@ void TPOUCompiler::FunctionCall(int32_t fIndex, std::string& line) {
             C.Fail(msg::UnknownIdentifier);
         store(*F.VarList[next]);
 
+        stored.push_back(next);
+
         SkipWhitespace(C, line);
         std::string sep = GetNextElement(C, line);
         SkipWhitespace(C, line);
         if (sep != "," && !(sep.empty() && line.empty()))
             C.Fail("',' expected");
+    }
+    // Declared initial values: the function's variables, and its inputs not given.
+    for (size_t i = 0; i < F.VarList.size(); ++i) {
+        const TVarDesc& v = *F.VarList[i];
+        if (v.VarType == VTVAR ||
+            (v.VarType == VTVAR_INPUT && std::find(stored.begin(), stored.end(), i) == stored.end()))
+            EmitFunctionInit(F, v, C.ALINDEX);
     }
 
     NewCmd(POU.CmdCount).MicroCmd = OP_CALLFUN;

@@ -96,6 +96,8 @@ private:
     void RequireBound(const TPOUDesc& callee, const std::vector<TParam>& params, const std::string& callForm,
                       int32_t line, int32_t column);
     void EmitBind(const TOperand& opd, int32_t memBase, int32_t slot, int32_t sourceLine);
+    // Stores the initial value of variable v of function F into the new frame; false if it has none.
+    bool EmitFunctionInit(const TPOUDesc& F, const TVarDesc& v, int32_t sourceLine);
     bool NextLine(std::string& line);
     void RealLiteralRest(std::string& text, std::string& line);
     void FormalFunctionCall(int32_t fIndex, std::string& line);
