@@ -331,7 +331,8 @@ bool TSoftAG::RunProgram() {
             case SRC_REFERENCE:
                 if (n > 0) {
                     uint8_t bit = cmd.BitAdr;
-                    opd = ReadTyped(&D.DMemory[size_t(IndirectAddress(cmd, n, bit))], s, bit);
+                    const int32_t a = IndirectAddress(cmd, n, bit); // sets bit first
+                    opd = ReadTyped(&D.DMemory[size_t(a)], s, bit);
                 }
                 break;
             case SRC_CONST: {
