@@ -157,8 +157,8 @@ void TPOUCompiler::ReadOperand(const std::string& text, std::string& line, TOpdT
             const TVarDesc* m = FindVar(*fb, GetNextElement(C, line));
             if (m && m->VarType == VTVAR_IN_OUT) {
                 C.ACHINDEX = memberColumn;
-                C.Fail("'" + m->VarName + "' is a VAR_IN_OUT of " + fb->POUName +
-                       ": use the variable bound to it in the call");
+                C.Fail("A VAR_IN_OUT cannot be used outside its block; use the variable bound to it: " +
+                       UpperCase(text) + "." + m->VarName);
             }
             if (m &&
                 (m->VarType == VTVAR_INPUT || m->VarType == VTVAR_OUTPUT || m->VarType == VTVAR_IN_OUT)) {
@@ -253,8 +253,7 @@ void TPOUCompiler::InstructionLine(const TKeyword& k, std::string& line) {
             }
             for (const auto& v : fb.VarList)
                 if (v->VarType == VTVAR_IN_OUT)
-                    C.Fail("VAR_IN_OUT '" + v->VarName + "' of " + fb.POUName +
-                           " must be bound in the call: CAL " + opd.var->VarName + "(" + v->VarName +
+                    C.Fail(std::string(msg::InOutUnbound) + "CAL " + opd.var->VarName + "(" + v->VarName +
                            " := variable)");
             TAWLCommand& push = POU.Code[n];
             push.MicroCmd = OP_PUSHFB;
@@ -372,13 +371,13 @@ std::vector<TPOUCompiler::TParam> TPOUCompiler::FormalList(const TPOUDesc& calle
             C.Fail("EN and ENO are not supported yet");
         }
         if (!m || SameText(name, callee.POUName)) {
-            C.ACHINDEX = nameColumn;
+            C.ACHINDEX = nameColumn + int32_t(name.size());
             C.Fail("'" + name + "' is no input or output of " + calleeName);
         }
         for (const TParam& q : params)
             if (q.member == m) {
                 C.ACHINDEX = nameColumn;
-                C.Fail("'" + name + "' is named twice in the call");
+                C.Fail("A parameter is named twice in the call: " + UpperCase(name));
             }
         TParam p{m, false, {}, C.ALINDEX};
         p.inOut = m->VarType == VTVAR_IN_OUT;
@@ -387,7 +386,7 @@ std::vector<TPOUCompiler::TParam> TPOUCompiler::FormalList(const TPOUDesc& calle
                 C.Fail("'" + name + "' is an output: use '=>'");
         } else if (line.compare(0, 2, "=>") == 0) {
             if (m->VarType == VTVAR_IN_OUT)
-                C.Fail("'" + name + "' is a VAR_IN_OUT: bind a variable to it with ':='");
+                C.Fail("A VAR_IN_OUT is bound with ':=', not '=>': " + UpperCase(name));
             if (m->VarType != VTVAR_OUTPUT)
                 C.Fail("'" + name + "' is an input: use ':='");
             p.output = true;
@@ -414,11 +413,11 @@ std::vector<TPOUCompiler::TParam> TPOUCompiler::FormalList(const TPOUDesc& calle
             C.Fail("'" + text + "' is a CONSTANT and cannot be written");
         if (p.inOut && p.opd.last == OTLITERAL) {
             C.ACHINDEX = operandColumn;
-            C.Fail("'" + UpperCase(name) + "' is a VAR_IN_OUT: bind a variable to it, not a literal");
+            C.Fail("A VAR_IN_OUT is bound to a variable, not a literal: " + UpperCase(name) + " := " + text);
         }
         if (p.inOut && !p.opd.member && p.opd.last == OTVAR && p.opd.var->Constant) {
             C.ACHINDEX = operandColumn;
-            C.Fail("'" + text + "' is a CONSTANT and cannot be bound to a VAR_IN_OUT");
+            C.Fail("A CONSTANT cannot be bound to a VAR_IN_OUT: " + UpperCase(name) + " := " + text);
         }
         const int32_t t = OperandType(p.opd);
         const bool untypedFits = t == TR_SLITERAL && m->DataType != TR_TIME && m->DataType < 0 && !p.inOut;
@@ -458,8 +457,7 @@ void TPOUCompiler::RequireBound(const TPOUDesc& callee, const std::vector<TParam
         if (!bound) {
             C.ALINDEX = line;
             C.ACHINDEX = column;
-            C.Fail("VAR_IN_OUT '" + v->VarName + "' of " + callee.POUName +
-                   " must be bound in the call: " + callForm + "(" + v->VarName + " := variable)");
+            C.Fail(std::string(msg::InOutUnbound) + callForm + "(" + v->VarName + " := variable)");
         }
     }
 }
@@ -629,8 +627,7 @@ void TPOUCompiler::FunctionCall(int32_t fIndex, std::string& line) {
     }
     for (const auto& v : F.VarList)
         if (v->VarType == VTVAR_IN_OUT)
-            C.Fail("VAR_IN_OUT '" + v->VarName + "' of " + F.POUName +
-                   " must be bound in the call: " + F.POUName + "(" + v->VarName + " := variable)");
+            C.Fail(std::string(msg::InOutUnbound) + F.POUName + "(" + v->VarName + " := variable)");
     TAWLCommand& frame = NewCmd(POU.CmdCount);
     frame.MicroCmd = OP_PUSHFRAME;
     frame.MemBase = -1;

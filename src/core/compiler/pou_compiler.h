@@ -26,6 +26,8 @@ inline constexpr const char* OutOfMemory = "Variables do not fit into the PLC me
 inline constexpr const char* InOutInProgram =
     "VAR_IN_OUT is allowed in a FUNCTION_BLOCK or FUNCTION: a PROGRAM has no caller to bind it";
 inline constexpr const char* InOutOfBlockType = "A VAR_IN_OUT of a function block type is not supported yet";
+// The call form that binds it follows.
+inline constexpr const char* InOutUnbound = "A VAR_IN_OUT must be bound in every call: ";
 inline constexpr const char* InOutInitialValue =
     "A VAR_IN_OUT has no initial value: it names the variable the caller binds";
 } // namespace msg
