@@ -417,7 +417,7 @@ std::vector<TPOUCompiler::TParam> TPOUCompiler::FormalList(const TPOUDesc& calle
         }
         if (p.inOut && !p.opd.member && p.opd.last == OTVAR && p.opd.var->Constant) {
             C.ACHINDEX = operandColumn;
-            C.Fail("A CONSTANT cannot be bound to a VAR_IN_OUT: " + UpperCase(name) + " := " + text);
+            C.Fail("A CONSTANT cannot be bound to a VAR_IN_OUT: " + UpperCase(name) + " := " + UpperCase(text));
         }
         const int32_t t = OperandType(p.opd);
         const bool untypedFits = t == TR_SLITERAL && m->DataType != TR_TIME && m->DataType < 0 && !p.inOut;

@@ -172,7 +172,7 @@ TEST(IecCalls, ErrorsNameWhatIsWrong) {
          2,
          21},
         {{konst + "  CAL s(x := a,\n        y := k)\nEND_PROGRAM", kSwap},
-         "A CONSTANT cannot be bound to a VAR_IN_OUT: Y := k",
+         "A CONSTANT cannot be bound to a VAR_IN_OUT: Y := K",
          4,
          13},
         {{head + "  CAL s(x := a, y := d)\nEND_PROGRAM", kSwap},
