@@ -352,6 +352,82 @@ std::vector<TPOUCompiler::TParam> TPOUCompiler::FormalList(const TPOUDesc& calle
     skipBlanks();
     if (SkipChar(C, line, ')'))
         return params;
+    // The value of parameter p (named name), from the operand on.
+    auto readValue = [&](TParam& p, const std::string& name) {
+        const TVarDesc* m = p.member;
+        SkipWhitespace(C, line);
+        if (line.empty())
+            C.Fail("Operand expected");
+        const int32_t operandColumn = C.ACHINDEX;
+        std::string text = GetNextElementX(C, line, "#+-");
+        RealLiteralRest(text, line);
+        const TOpdTypes allowed = p.output
+                                      ? TOpdTypes(OpdBit(OTVAR) | OpdBit(OTDIRECTADR))
+                                      : TOpdTypes(OpdBit(OTLITERAL) | OpdBit(OTVAR) | OpdBit(OTDIRECTADR));
+        ReadOperand(text, line, allowed, p.opd);
+        if (p.opd.count == 0)
+            C.Fail(msg::UnknownIdentifier);
+        if (p.opd.count > 1)
+            C.Fail("Meaning not clear");
+        if (p.output && !p.opd.member && p.opd.last == OTVAR && p.opd.var->Constant)
+            C.Fail("'" + text + "' is a CONSTANT and cannot be written");
+        if (p.inOut && p.opd.last == OTLITERAL) {
+            C.ACHINDEX = operandColumn;
+            C.Fail("A VAR_IN_OUT is bound to a variable, not a literal: " + UpperCase(name) + " := " + text);
+        }
+        if (p.inOut && !p.opd.member && p.opd.last == OTVAR && p.opd.var->Constant) {
+            C.ACHINDEX = operandColumn;
+            C.Fail("A CONSTANT cannot be bound to a VAR_IN_OUT: " + UpperCase(name) +
+                   " := " + UpperCase(text));
+        }
+        const int32_t t = OperandType(p.opd);
+        const bool untypedFits = t == TR_SLITERAL && m->DataType != TR_TIME && m->DataType < 0 && !p.inOut;
+        if (t != m->DataType && !untypedFits) {
+            const TTypeDesc* want = GetTypeDesc(m->DataType, Project.TypeList);
+            const TTypeDesc* got = GetTypeDesc(t, Project.TypeList);
+            C.Fail("Type mismatch: " + UpperCase(name) + " is " + (want ? want->TypeName : "?") +
+                   ", the operand is " + (got ? got->TypeName : "?"));
+        }
+    };
+    auto nextOrEnd = [&] {
+        skipBlanks();
+        if (SkipChar(C, line, ')'))
+            return true;
+        if (!SkipChar(C, line, ','))
+            C.Fail("',' or ')' expected");
+        skipBlanks();
+        return false;
+    };
+
+    // Without "name :=" or "name =>" first, the values stand for the parameters in the order of
+    // their declaration (inputs, VAR_IN_OUTs and outputs; a function's inputs and VAR_IN_OUTs).
+    {
+        std::string probe = line;
+        const int32_t column = C.ACHINDEX;
+        GetNextElement(C, probe);
+        SkipWhitespace(C, probe);
+        C.ACHINDEX = column;
+        if (probe.compare(0, 2, ":=") != 0 && probe.compare(0, 2, "=>") != 0) {
+            std::vector<const TVarDesc*> order;
+            for (const auto& v : callee.VarList)
+                if (v->VarType == VTVAR_INPUT || v->VarType == VTVAR_IN_OUT ||
+                    (v->VarType == VTVAR_OUTPUT && callee.POUType == PTFUNCTION_BLOCK))
+                    order.push_back(v.get());
+            for (;;) {
+                if (params.size() >= order.size())
+                    C.Fail("Too many values in the call: " + calleeName + " has " +
+                           std::to_string(order.size()) + " parameters");
+                const TVarDesc* m = order[params.size()];
+                TParam p{m, m->VarType == VTVAR_OUTPUT, {}, C.ALINDEX};
+                p.inOut = m->VarType == VTVAR_IN_OUT;
+                readValue(p, m->VarName);
+                params.push_back(p);
+                if (nextOrEnd())
+                    return params;
+            }
+        }
+    }
+
     for (;;) {
         const int32_t nameColumn = C.ACHINDEX;
         const std::string name = GetNextElement(C, line);
@@ -361,11 +437,6 @@ std::vector<TPOUCompiler::TParam> TPOUCompiler::FormalList(const TPOUDesc& calle
                 (v->VarType == VTVAR_INPUT || v->VarType == VTVAR_OUTPUT || v->VarType == VTVAR_IN_OUT))
                 m = v.get();
         SkipWhitespace(C, line);
-        if (!line.empty() && (line[0] == ',' || line[0] == ')')) {
-            C.ACHINDEX = nameColumn;
-            C.Fail("A call list names each parameter: " + calleeName +
-                   "(input := value, output => variable)");
-        }
         if (!m && (SameText(name, "EN") || SameText(name, "ENO"))) {
             C.ACHINDEX = nameColumn;
             C.Fail("EN and ENO are not supported yet");
@@ -395,45 +466,10 @@ std::vector<TPOUCompiler::TParam> TPOUCompiler::FormalList(const TPOUDesc& calle
         }
         line.erase(0, 2);
         C.ACHINDEX += 2;
-        SkipWhitespace(C, line);
-        if (line.empty())
-            C.Fail("Operand expected");
-        const int32_t operandColumn = C.ACHINDEX;
-        std::string text = GetNextElementX(C, line, "#+-");
-        RealLiteralRest(text, line);
-        const TOpdTypes allowed = p.output
-                                      ? TOpdTypes(OpdBit(OTVAR) | OpdBit(OTDIRECTADR))
-                                      : TOpdTypes(OpdBit(OTLITERAL) | OpdBit(OTVAR) | OpdBit(OTDIRECTADR));
-        ReadOperand(text, line, allowed, p.opd);
-        if (p.opd.count == 0)
-            C.Fail(msg::UnknownIdentifier);
-        if (p.opd.count > 1)
-            C.Fail("Meaning not clear");
-        if (p.output && !p.opd.member && p.opd.last == OTVAR && p.opd.var->Constant)
-            C.Fail("'" + text + "' is a CONSTANT and cannot be written");
-        if (p.inOut && p.opd.last == OTLITERAL) {
-            C.ACHINDEX = operandColumn;
-            C.Fail("A VAR_IN_OUT is bound to a variable, not a literal: " + UpperCase(name) + " := " + text);
-        }
-        if (p.inOut && !p.opd.member && p.opd.last == OTVAR && p.opd.var->Constant) {
-            C.ACHINDEX = operandColumn;
-            C.Fail("A CONSTANT cannot be bound to a VAR_IN_OUT: " + UpperCase(name) + " := " + UpperCase(text));
-        }
-        const int32_t t = OperandType(p.opd);
-        const bool untypedFits = t == TR_SLITERAL && m->DataType != TR_TIME && m->DataType < 0 && !p.inOut;
-        if (t != m->DataType && !untypedFits) {
-            const TTypeDesc* want = GetTypeDesc(m->DataType, Project.TypeList);
-            const TTypeDesc* got = GetTypeDesc(t, Project.TypeList);
-            C.Fail("Type mismatch: " + UpperCase(name) + " is " + (want ? want->TypeName : "?") +
-                   ", the operand is " + (got ? got->TypeName : "?"));
-        }
+        readValue(p, name);
         params.push_back(p);
-        skipBlanks();
-        if (SkipChar(C, line, ')'))
+        if (nextOrEnd())
             return params;
-        if (!SkipChar(C, line, ','))
-            C.Fail("',' or ')' expected");
-        skipBlanks();
     }
 }
 

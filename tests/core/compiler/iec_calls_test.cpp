@@ -110,6 +110,17 @@ TEST(IecCalls, FormsCompileAndRun) {
           "END_FUNCTION"},
          1,
          {{"A", "14"}, {"B", "6"}, {"C", "28"}, {"D", "20"}}},
+        {"lists without names: parameters in the order of their declaration",
+         {"PROGRAM Main\nVAR c : CTU; q : BOOL; n, a, b, r, u : INT; s : Swap; END_VAR\n  LD 3\n  ST a\n  LD "
+          "5\n"
+          "  ST b\n  CAL c(TRUE, FALSE, 10, q, n)\n  CAL s(a, b)\n  Lin(2, 3)\n  ST r\n  Lin(2, 3, 4)\n  ST "
+          "u\n"
+          "END_PROGRAM",
+          kSwap,
+          "FUNCTION Lin : INT\nVAR_INPUT x, k : INT; d : INT := 100; END_VAR\n  LD x\n  MUL k\n  ADD d\n"
+          "  ST Lin\nEND_FUNCTION"},
+         1,
+         {{"N", "1"}, {"Q", "0"}, {"C.PV", "10"}, {"A", "5"}, {"B", "3"}, {"R", "106"}, {"U", "10"}}},
     };
     for (const auto& c : cases) {
         ILMachine m;
@@ -207,10 +218,14 @@ TEST(IecCalls, ErrorsNameWhatIsWrong) {
          "A VAR_IN_OUT must be bound in every call: Dbl(N := variable)",
          2,
          5},
-        {{head + "  CAL s(a, b)\nEND_PROGRAM", kSwap},
-         "A call list names each parameter: Swap(input := value, output => variable)",
+        {{"PROGRAM Main\nVAR t : TON; a : BOOL; e : TIME; END_VAR\n  CAL t(a, T#1s, a, e, a)\nEND_PROGRAM"},
+         "Too many values in the call: TON has 4 parameters",
          2,
-         8},
+         30},
+        {{head + "  CAL s(a, 5)\nEND_PROGRAM", kSwap},
+         "A VAR_IN_OUT is bound to a variable, not a literal: Y := 5",
+         2,
+         12},
         {{"PROGRAM Main\nVAR t : TON; END_VAR\n  CAL t(EN := TRUE, IN := TRUE)\nEND_PROGRAM"},
          "EN and ENO are not supported yet",
          2,
