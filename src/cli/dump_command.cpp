@@ -182,19 +182,20 @@ void DumpPOU(const TProjectDesc& p, size_t index) {
         std::printf("  returns %s at byte %" PRId32 "\n", TypeName(p, pou.ReturnType).c_str(), pou.ReturnAdr);
     std::printf("  variables:\n");
     for (const auto& v : pou.VarList) {
+        const bool reference = v->VarType == VTVAR_IN_OUT; // its slot holds the bound variable's address
         std::string adr = std::to_string(v->MemAdr);
-        if (v->DataSize == 1)
+        if (v->DataSize == 1 && !reference)
             adr += "." + std::to_string(v->BitAdr);
         std::string extra;
         if (v->Constant)
             extra += "  CONSTANT";
         if (!v->Init.empty())
             extra += "  := " + v->Init;
-        if (v->VarType == VTVAR_IN_OUT)
+        if (reference)
             extra += "  (reference)";
         std::printf("    %-20s %-12s %-16s byte %-8s size %" PRId32 " bits%s\n", v->VarName.c_str(),
-                    VarKindName(v->VarType), TypeName(p, v->DataType).c_str(), adr.c_str(), v->DataSize,
-                    extra.c_str());
+                    VarKindName(v->VarType), TypeName(p, v->DataType).c_str(), adr.c_str(),
+                    reference ? REFERENCE_BYTES * 8 : v->DataSize, extra.c_str());
     }
     std::printf("  code:\n");
     for (size_t i = 0; i < pou.CmdCount; ++i) {
