@@ -119,6 +119,28 @@ TEST(References, WatchShowsAndForcesTheBoundVariable) {
     m.AG.RemoveConnector(&watch);
 }
 
+// A row of a BOOL VAR_IN_OUT shows the bound bit, not bit 0 of its slot.
+TEST(References, WatchRowTargetTakesByteAndBitFromTheReference) {
+    Machine mc;
+    mc.AddPOU(PTPROGRAM, 100);
+    mc.Start(MM_STEP);
+    TWatchInfo w;
+    w.DataType = TR_BOOL;
+    w.MemAdr = 60;
+    w.Reference = true;
+    int32_t adr = -1;
+    uint8_t bit = 9;
+    EXPECT_FALSE(WatchRowTarget(mc.AG, w, adr, bit)); // nothing bound yet
+    mc.Put(60, MakeReference(FIRSTA + 1, 5), 2);
+    ASSERT_TRUE(WatchRowTarget(mc.AG, w, adr, bit));
+    EXPECT_EQ(adr, FIRSTA + 1);
+    EXPECT_EQ(bit, 5);
+    w.Reference = false; // an ordinary row is its own address
+    ASSERT_TRUE(WatchRowTarget(mc.AG, w, adr, bit));
+    EXPECT_EQ(adr, 60);
+    EXPECT_EQ(bit, 0);
+}
+
 TEST(References, ForcingAndPrintingByNameRefuseTheSlot) {
     ILMachine m;
     ASSERT_TRUE(
