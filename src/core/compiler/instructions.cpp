@@ -160,8 +160,7 @@ void TPOUCompiler::ReadOperand(const std::string& text, std::string& line, TOpdT
                 C.Fail("A VAR_IN_OUT cannot be used outside its block; use the variable bound to it: " +
                        UpperCase(text) + "." + m->VarName);
             }
-            if (m &&
-                (m->VarType == VTVAR_INPUT || m->VarType == VTVAR_OUTPUT || m->VarType == VTVAR_IN_OUT)) {
+            if (m && (m->VarType == VTVAR_INPUT || m->VarType == VTVAR_OUTPUT)) {
                 opd.var = v;
                 opd.member = m;
                 add(OTVAR);
