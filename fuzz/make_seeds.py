@@ -28,12 +28,15 @@ for p in small:
 put("compile", "multi", b"\x01" + read("tests/fixtures/project/lib/debounce.il") + SEP + read("tests/fixtures/project/app/lamp.il"))
 put("compile", "ownlib", b"\x02" + read("tests/fixtures/compiler/mini_stdlib.il") + SEP + read("tests/fixtures/compiler/uses_pulse.il"))
 put("compile", "nolib", b"\x00" + read("tests/fixtures/compiler/small.il"))
+inout = SEP.join(read("docs/examples/inout/" + f) for f in ("sorting.il", "order.il", "swap.il"))
+put("compile", "inout", b"\x01" + inout)
 
 # fuzz_run: files, then control bytes read from the end (mode last).
 tail = bytes((i * 37 + 11) & 0xFF for i in range(48)) + b"\x07\x01"
 for p in small:
     put("run", p.stem, p.read_bytes() + tail)
 put("run", "stepping", read("tests/fixtures/run/counter.il") + tail[:-1] + b"\x05")
+put("run", "inout", inout + tail)
 
 # fuzz_plp: project file, then the IL files f1.il, f2.il...
 plp = b"[COMMON]\nID=MERLO19\nPOUCOUNT=2\n[POUFILENAMES]\nPOU0=f1.il\nPOU1=f2.il\n"

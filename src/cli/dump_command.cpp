@@ -48,6 +48,8 @@ std::string OperationName(const TAWLCommand& c) {
         return "CALFB";
     case OP_CONV:
         return "CONV";
+    case OP_BIND:
+        return "BIND";
     default:
         break;
     }
@@ -96,6 +98,8 @@ std::string OperandText(const TProjectDesc& p, const TPOUDesc& pou, const TAWLCo
     }
     if (c.Modifiers & MOD_B)
         return "";
+    // A binding names the reference slot it fills, then its operand.
+    const std::string bind = c.Op() == OP_BIND ? "byte " + std::to_string(c.OpdWord0) + " := " : "";
     switch (c.Source()) {
     case SRC_CONST: {
         TUS64 v{};
@@ -110,6 +114,16 @@ std::string OperandText(const TProjectDesc& p, const TPOUDesc& pou, const TAWLCo
     }
     case SRC_TICKS:
         return "clock : " + TypeName(p, c.DataType);
+    case SRC_ABSOLUTE:
+        if (c.DataType == TR_BOOL)
+            std::snprintf(buf, sizeof buf, "absolute byte %" PRId32 ".%u : ", c.ByteAdr, unsigned(c.BitAdr));
+        else
+            std::snprintf(buf, sizeof buf, "absolute byte %" PRId32 " : ", c.ByteAdr);
+        return bind + buf + TypeName(p, c.DataType);
+    case SRC_REFERENCE:
+        std::snprintf(buf, sizeof buf, "through the reference at frame %" PRId32 " byte %" PRId32 " : ",
+                      c.MemBase, c.ByteAdr);
+        return bind + buf + TypeName(p, c.DataType);
     default: {
         const TTypeDesc* td = GetTypeDesc(c.DataType, p.TypeList);
         if (td && td->DataSize == 1)
@@ -117,7 +131,7 @@ std::string OperandText(const TProjectDesc& p, const TPOUDesc& pou, const TAWLCo
                           unsigned(c.BitAdr));
         else
             std::snprintf(buf, sizeof buf, "frame %" PRId32 " byte %" PRId32 " : ", c.MemBase, c.ByteAdr);
-        return buf + TypeName(p, c.DataType);
+        return bind + buf + TypeName(p, c.DataType);
     }
     }
 }
@@ -168,17 +182,20 @@ void DumpPOU(const TProjectDesc& p, size_t index) {
         std::printf("  returns %s at byte %" PRId32 "\n", TypeName(p, pou.ReturnType).c_str(), pou.ReturnAdr);
     std::printf("  variables:\n");
     for (const auto& v : pou.VarList) {
+        const bool reference = v->VarType == VTVAR_IN_OUT; // its slot holds the bound variable's address
         std::string adr = std::to_string(v->MemAdr);
-        if (v->DataSize == 1)
+        if (v->DataSize == 1 && !reference)
             adr += "." + std::to_string(v->BitAdr);
         std::string extra;
         if (v->Constant)
             extra += "  CONSTANT";
         if (!v->Init.empty())
             extra += "  := " + v->Init;
+        if (reference)
+            extra += "  (reference)";
         std::printf("    %-20s %-12s %-16s byte %-8s size %" PRId32 " bits%s\n", v->VarName.c_str(),
-                    VarKindName(v->VarType), TypeName(p, v->DataType).c_str(), adr.c_str(), v->DataSize,
-                    extra.c_str());
+                    VarKindName(v->VarType), TypeName(p, v->DataType).c_str(), adr.c_str(),
+                    reference ? REFERENCE_BYTES * 8 : v->DataSize, extra.c_str());
     }
     std::printf("  code:\n");
     for (size_t i = 0; i < pou.CmdCount; ++i) {

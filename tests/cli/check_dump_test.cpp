@@ -129,6 +129,22 @@ TEST(CliDump, ListsTheCompiledPOUsOfTheProject) {
     EXPECT_NE(r.out.find("GET_TIME"), std::string::npos);
 }
 
+// A VAR_IN_OUT is a two-byte slot; the caller binds it, the block reads and writes through it;
+// a direct address inside a block is absolute.
+TEST(CliDump, ReferencesAndAbsoluteAddresses) {
+    auto r = Cli({"dump", KORVO_SOURCE_DIR "/docs/examples/inout/inout.plp"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* line : {
+             "    LO                   VAR_IN_OUT   INT              byte 6        size 16 bits  "
+             "(reference)\n",
+             "        5  line 11    BIND       -   byte 58 := frame 0 byte 48 : INT\n",
+             "        3  line 11    BIND       -   byte 2 := through the reference at frame 0 byte 6 : INT\n",
+             "        1  line 9     GT         -   through the reference at frame 0 byte 8 : INT\n",
+             "        9  line 14    ST         -   absolute byte 16.0 : BOOL\n",
+         })
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+}
+
 TEST(CliDump, CompileErrorAndUsage) {
     auto r = Cli({"dump", Fixture("unknown_operand.il")});
     EXPECT_EQ(r.exitCode, 1);

@@ -75,6 +75,8 @@ TEST(DocsExamples, OutputsShownInTheManual) {
           "mean,light", Example("calls/calls.plp")},
          "cycle 1: mean=15 light=0\ncycle 2: mean=15 light=1\ncycle 3: mean=15 light=1\n"
          "cycle 4: mean=15 light=0\ncycle 5: mean=15 light=0\n"},
+        {{"run", "--print", "a", "--print", "b", "--print", "sorted", Example("inout/inout.plp")},
+         "a = 4\nb = 9\nsorted = 1\n"},
         {{"run", "--cycles", "9", "--at", "2:%IX0.0=1", "--at", "4:%IX0.0=0", "--at", "6:%IX0.0=1", "--trace",
           "start,on_delay.Q,off_delay.Q,pulse.Q", Example("timers.il")},
          "cycle 1: start=0 on_delay.Q=0 off_delay.Q=0 pulse.Q=0\n"

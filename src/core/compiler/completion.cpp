@@ -120,8 +120,9 @@ std::vector<TDeclaredVar> DeclaredVariables(const std::vector<std::string>& text
         }
         if (first == "VAR" || first.rfind("VAR_", 0) == 0) {
             inside = true;
-            input = first == "VAR_INPUT" || first == "VAR_IN_OUT";
-            output = first == "VAR_OUTPUT" || first == "VAR_IN_OUT";
+            // A VAR_IN_OUT is no member a caller reads or writes: it names the caller's variable.
+            input = first == "VAR_INPUT";
+            output = first == "VAR_OUTPUT";
             continue;
         }
         if (!inside)

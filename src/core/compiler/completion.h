@@ -26,8 +26,8 @@ TCompletion CompleteAt(const TProjectDesc& project, const std::vector<std::strin
 struct TDeclaredVar {
     std::string Name;
     std::string Type;
-    bool Input = false;  // VAR_INPUT or VAR_IN_OUT
-    bool Output = false; // VAR_OUTPUT or VAR_IN_OUT
+    bool Input = false;  // VAR_INPUT
+    bool Output = false; // VAR_OUTPUT
 };
 std::vector<TDeclaredVar> DeclaredVariables(const std::vector<std::string>& text);
 

@@ -76,7 +76,10 @@ void TPOUCompiler::CompileLine(std::string& line) {
         if (k && k->Group == KG_VARDEC) {
             TVarType block = k->ID == KW_VAR_INPUT    ? VTVAR_INPUT
                              : k->ID == KW_VAR_OUTPUT ? VTVAR_OUTPUT
+                             : k->ID == KW_VAR_IN_OUT ? VTVAR_IN_OUT
                                                       : VTVAR;
+            if (block == VTVAR_IN_OUT && POU.POUType == PTPROGRAM)
+                C.Fail(msg::InOutInProgram);
             if (!(POU.VarGroups & (1u << block)))
                 C.Fail("VAR-type not allowed in this POU");
             BlockType = block;
@@ -189,8 +192,13 @@ void TPOUCompiler::DeclarationLine(std::string name, std::string& line) {
         C.Fail(msg::ColonExpected);
     SkipWhitespace(C, line);
     std::string typeName = GetNextElement(C, line);
+    const int32_t typeColumn = C.ACHINDEX;
     int32_t typeRef = LookupDeclType(typeName);
     const TTypeDesc* td = GetTypeDesc(typeRef, Project.TypeList);
+    if (BlockType == VTVAR_IN_OUT && typeRef >= 0) {
+        C.ACHINDEX = typeColumn - int32_t(typeName.size());
+        C.Fail(msg::InOutOfBlockType);
+    }
     SkipWhitespace(C, line);
 
     const size_t first = POU.VarList.size();
@@ -207,6 +215,8 @@ void TPOUCompiler::DeclarationLine(std::string name, std::string& line) {
         DeclLines.push_back(C.ALINDEX);
     }
     if (line.compare(0, 2, ":=") == 0) {
+        if (BlockType == VTVAR_IN_OUT)
+            C.Fail(msg::InOutInitialValue);
         C.ACHINDEX += 2;
         line.erase(0, 2);
         SkipWhitespace(C, line);
@@ -296,10 +306,11 @@ TUS64 TPOUCompiler::InitialLiteral(int32_t type, std::string& line, std::string&
 }
 
 void TPOUCompiler::InitialValue(size_t first, std::string& line) {
-    if (POU.POUType == PTFUNCTION)
-        C.Fail("Initial values in a FUNCTION are not supported yet");
     const TVarDesc& v = *POU.VarList[first];
     const TTypeDesc* td = GetTypeDesc(v.DataType, Project.TypeList);
+    // A function's variables get theirs at every call (the caller stores them).
+    if (POU.POUType == PTFUNCTION && v.DataType >= 0)
+        C.Fail("Initial values of an instance in a FUNCTION are not supported yet");
     if (v.DataType < 0) {
         std::string text;
         TUS64 value = InitialLiteral(v.DataType, line, text);
@@ -394,7 +405,7 @@ void TPOUCompiler::PrepareILProcessing() {
             if (v.VarType != g || v.MemAdr != -1)
                 continue;
             v.MemAdr = size;
-            size += BytesOf(v.DataSize);
+            size += v.VarType == VTVAR_IN_OUT ? REFERENCE_BYTES : BytesOf(v.DataSize);
             if (size > limit) {
                 C.ALINDEX = DeclLines[i];
                 C.ACHINDEX = 0;

@@ -156,9 +156,6 @@ std::string UnsupportedKeywordMessage(std::string_view word) {
     const std::string u = UpperCase(word);
     if (u == "VAR_GLOBAL" || u == "VAR_EXTERNAL" || u == "VAR_ACCESS")
         return u + " is not supported yet: declare the variable in the PROGRAM and pass it as an input";
-    if (u == "VAR_IN_OUT")
-        return "VAR_IN_OUT is not supported yet: pass the value as an input and take the result from an "
-               "output";
     if (u == "STRUCT" || u == "END_STRUCT" || u == "TYPE" || u == "END_TYPE")
         return "Data type declarations (TYPE, STRUCT) are not supported yet";
     if (u == "ARRAY")

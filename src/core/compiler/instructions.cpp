@@ -124,8 +124,6 @@ void TPOUCompiler::ReadOperand(const std::string& text, std::string& line, TOpdT
         opd.last = kind;
     };
     if (text == "%" && (allowed & OpdBit(OTDIRECTADR))) {
-        if (POU.POUType != PTPROGRAM)
-            C.Fail("Direct addresses are allowed in a PROGRAM only");
         std::string adr = GetNextElementX(C, line, ".");
         int16_t size;
         int32_t type;
@@ -155,9 +153,14 @@ void TPOUCompiler::ReadOperand(const std::string& text, std::string& line, TOpdT
         } else if (fb) {
             if (GetNextElement(C, line) != ".")
                 C.Fail("'.' expected");
+            const int32_t memberColumn = C.ACHINDEX;
             const TVarDesc* m = FindVar(*fb, GetNextElement(C, line));
-            if (m &&
-                (m->VarType == VTVAR_INPUT || m->VarType == VTVAR_OUTPUT || m->VarType == VTVAR_IN_OUT)) {
+            if (m && m->VarType == VTVAR_IN_OUT) {
+                C.ACHINDEX = memberColumn;
+                C.Fail("A VAR_IN_OUT cannot be used outside its block; use the variable bound to it: " +
+                       UpperCase(text) + "." + m->VarName);
+            }
+            if (m && (m->VarType == VTVAR_INPUT || m->VarType == VTVAR_OUTPUT)) {
                 opd.var = v;
                 opd.member = m;
                 add(OTVAR);
@@ -172,9 +175,18 @@ void TPOUCompiler::FillOperand(TAWLCommand& cmd, const TOperand& opd) {
         cmd.OpdLong = uint32_t(POU.AddConst(opd.literal));
         cmd.DataType = opd.literalType;
     } else if (opd.last == OTDIRECTADR) {
+        // A PROGRAM's frame starts at byte 0; elsewhere the address is absolute.
+        if (POU.POUType != PTPROGRAM)
+            cmd.MicroCmd |= SRC_ABSOLUTE;
         cmd.ByteAdr = opd.byteAdr;
         cmd.BitAdr = opd.bitAdr;
         cmd.DataType = opd.adrType;
+    } else if (opd.var && opd.var->VarType == VTVAR_IN_OUT && !opd.member) {
+        // Through the reference in the slot: the caller's variable itself.
+        cmd.MicroCmd |= SRC_REFERENCE;
+        cmd.ByteAdr = opd.var->MemAdr;
+        cmd.BitAdr = 0;
+        cmd.DataType = opd.var->DataType;
     } else if (opd.member) {
         cmd.ByteAdr = opd.var->MemAdr + opd.member->MemAdr;
         cmd.BitAdr = 0;
@@ -238,6 +250,10 @@ void TPOUCompiler::InstructionLine(const TKeyword& k, std::string& line) {
                 FormalFBCall(row, *opd.var, type, line);
                 return;
             }
+            for (const auto& v : fb.VarList)
+                if (v->VarType == VTVAR_IN_OUT)
+                    C.Fail(std::string(msg::InOutUnbound) + "CAL " + opd.var->VarName + "(" + v->VarName +
+                           " := variable)");
             TAWLCommand& push = POU.Code[n];
             push.MicroCmd = OP_PUSHFB;
             push.Modifiers = 0;
@@ -335,31 +351,13 @@ std::vector<TPOUCompiler::TParam> TPOUCompiler::FormalList(const TPOUDesc& calle
     skipBlanks();
     if (SkipChar(C, line, ')'))
         return params;
-    for (;;) {
-        const std::string name = GetNextElement(C, line);
-        const TVarDesc* m = nullptr;
-        for (const auto& v : callee.VarList)
-            if (SameText(v->VarName, name) && (v->VarType == VTVAR_INPUT || v->VarType == VTVAR_OUTPUT))
-                m = v.get();
-        if (!m || SameText(name, callee.POUName))
-            C.Fail("'" + name + "' is no input or output of " + calleeName);
-        SkipWhitespace(C, line);
-        TParam p{m, false, {}, C.ALINDEX};
-        if (line.compare(0, 2, ":=") == 0) {
-            if (m->VarType != VTVAR_INPUT)
-                C.Fail("'" + name + "' is an output: use '=>'");
-        } else if (line.compare(0, 2, "=>") == 0) {
-            if (m->VarType != VTVAR_OUTPUT)
-                C.Fail("'" + name + "' is an input: use ':='");
-            p.output = true;
-        } else {
-            C.Fail("':=' or '=>' expected");
-        }
-        line.erase(0, 2);
-        C.ACHINDEX += 2;
+    // The value of parameter p (named name), from the operand on.
+    auto readValue = [&](TParam& p, const std::string& name) {
+        const TVarDesc* m = p.member;
         SkipWhitespace(C, line);
         if (line.empty())
             C.Fail("Operand expected");
+        const int32_t operandColumn = C.ACHINDEX;
         std::string text = GetNextElementX(C, line, "#+-");
         RealLiteralRest(text, line);
         const TOpdTypes allowed = p.output
@@ -372,21 +370,105 @@ std::vector<TPOUCompiler::TParam> TPOUCompiler::FormalList(const TPOUDesc& calle
             C.Fail("Meaning not clear");
         if (p.output && !p.opd.member && p.opd.last == OTVAR && p.opd.var->Constant)
             C.Fail("'" + text + "' is a CONSTANT and cannot be written");
+        if (p.inOut && p.opd.last == OTLITERAL) {
+            C.ACHINDEX = operandColumn;
+            C.Fail("A VAR_IN_OUT is bound to a variable, not a literal: " + UpperCase(name) + " := " + text);
+        }
+        if (p.inOut && !p.opd.member && p.opd.last == OTVAR && p.opd.var->Constant) {
+            C.ACHINDEX = operandColumn;
+            C.Fail("A CONSTANT cannot be bound to a VAR_IN_OUT: " + UpperCase(name) +
+                   " := " + UpperCase(text));
+        }
         const int32_t t = OperandType(p.opd);
-        const bool untypedFits = t == TR_SLITERAL && m->DataType != TR_TIME && m->DataType < 0;
+        const bool untypedFits = t == TR_SLITERAL && m->DataType != TR_TIME && m->DataType < 0 && !p.inOut;
         if (t != m->DataType && !untypedFits) {
             const TTypeDesc* want = GetTypeDesc(m->DataType, Project.TypeList);
             const TTypeDesc* got = GetTypeDesc(t, Project.TypeList);
             C.Fail("Type mismatch: " + UpperCase(name) + " is " + (want ? want->TypeName : "?") +
                    ", the operand is " + (got ? got->TypeName : "?"));
         }
-        params.push_back(p);
+    };
+    auto nextOrEnd = [&] {
         skipBlanks();
         if (SkipChar(C, line, ')'))
-            return params;
+            return true;
         if (!SkipChar(C, line, ','))
             C.Fail("',' or ')' expected");
         skipBlanks();
+        return false;
+    };
+
+    // Without "name :=" or "name =>" first, the values stand for the parameters in the order of
+    // their declaration (inputs, VAR_IN_OUTs and outputs; a function's inputs and VAR_IN_OUTs).
+    {
+        std::string probe = line;
+        const int32_t column = C.ACHINDEX;
+        GetNextElement(C, probe);
+        SkipWhitespace(C, probe);
+        C.ACHINDEX = column;
+        if (probe.compare(0, 2, ":=") != 0 && probe.compare(0, 2, "=>") != 0) {
+            std::vector<const TVarDesc*> order;
+            for (const auto& v : callee.VarList)
+                if (v->VarType == VTVAR_INPUT || v->VarType == VTVAR_IN_OUT ||
+                    (v->VarType == VTVAR_OUTPUT && callee.POUType == PTFUNCTION_BLOCK))
+                    order.push_back(v.get());
+            for (;;) {
+                if (params.size() >= order.size())
+                    C.Fail("Too many values in the call: " + calleeName + " has " +
+                           std::to_string(order.size()) + " parameters");
+                const TVarDesc* m = order[params.size()];
+                TParam p{m, m->VarType == VTVAR_OUTPUT, {}, C.ALINDEX};
+                p.inOut = m->VarType == VTVAR_IN_OUT;
+                readValue(p, m->VarName);
+                params.push_back(p);
+                if (nextOrEnd())
+                    return params;
+            }
+        }
+    }
+
+    for (;;) {
+        const int32_t nameColumn = C.ACHINDEX;
+        const std::string name = GetNextElement(C, line);
+        const TVarDesc* m = nullptr;
+        for (const auto& v : callee.VarList)
+            if (SameText(v->VarName, name) &&
+                (v->VarType == VTVAR_INPUT || v->VarType == VTVAR_OUTPUT || v->VarType == VTVAR_IN_OUT))
+                m = v.get();
+        SkipWhitespace(C, line);
+        if (!m && (SameText(name, "EN") || SameText(name, "ENO"))) {
+            C.ACHINDEX = nameColumn;
+            C.Fail("EN and ENO are not supported yet");
+        }
+        if (!m || SameText(name, callee.POUName)) {
+            C.ACHINDEX = nameColumn + int32_t(name.size());
+            C.Fail("'" + name + "' is no input or output of " + calleeName);
+        }
+        for (const TParam& q : params)
+            if (q.member == m) {
+                C.ACHINDEX = nameColumn;
+                C.Fail("A parameter is named twice in the call: " + UpperCase(name));
+            }
+        TParam p{m, false, {}, C.ALINDEX};
+        p.inOut = m->VarType == VTVAR_IN_OUT;
+        if (line.compare(0, 2, ":=") == 0) {
+            if (m->VarType == VTVAR_OUTPUT)
+                C.Fail("'" + name + "' is an output: use '=>'");
+        } else if (line.compare(0, 2, "=>") == 0) {
+            if (m->VarType == VTVAR_IN_OUT)
+                C.Fail("A VAR_IN_OUT is bound with ':=', not '=>': " + UpperCase(name));
+            if (m->VarType != VTVAR_OUTPUT)
+                C.Fail("'" + name + "' is an input: use ':='");
+            p.output = true;
+        } else {
+            C.Fail("':=' or '=>' expected");
+        }
+        line.erase(0, 2);
+        C.ACHINDEX += 2;
+        readValue(p, name);
+        params.push_back(p);
+        if (nextOrEnd())
+            return params;
     }
 }
 
@@ -399,11 +481,64 @@ void TPOUCompiler::LoadOperand(const TOperand& opd, int32_t memBase, int32_t sou
     ++POU.CmdCount;
 }
 
+void TPOUCompiler::RequireBound(const TPOUDesc& callee, const std::vector<TParam>& params,
+                                const std::string& callForm, int32_t line, int32_t column) {
+    for (const auto& v : callee.VarList) {
+        if (v->VarType != VTVAR_IN_OUT)
+            continue;
+        bool bound = false;
+        for (const TParam& p : params)
+            bound = bound || p.member == v.get();
+        if (!bound) {
+            C.ALINDEX = line;
+            C.ACHINDEX = column;
+            C.Fail(std::string(msg::InOutUnbound) + callForm + "(" + v->VarName + " := variable)");
+        }
+    }
+}
+
+void TPOUCompiler::EmitBind(const TOperand& opd, int32_t memBase, int32_t slot, int32_t sourceLine) {
+    TAWLCommand& bind = NewCmd(POU.CmdCount);
+    bind.MicroCmd = OP_BIND;
+    bind.SourceLine = sourceLine;
+    FillOperand(bind, opd);
+    bind.MemBase = memBase;
+    bind.OpdWord0 = uint16_t(slot);
+    ++POU.CmdCount;
+}
+
+bool TPOUCompiler::EmitFunctionInit(const TPOUDesc& F, const TVarDesc& v, int32_t sourceLine) {
+    if (v.Init.empty() || v.DataType >= 0 || v.MemAdr < 0)
+        return false;
+    // The value as the function's frame image holds it.
+    TUS64 value{};
+    const int32_t bytes = v.DataType == TR_BOOL ? 1 : v.DataSize / 8;
+    for (int32_t i = 0; i < bytes && size_t(v.MemAdr + i) < F.InitImage.size(); ++i)
+        value.Bytes[i] = F.InitImage[size_t(v.MemAdr + i)];
+    if (v.DataType == TR_BOOL)
+        value.U64 = (value.U64 >> (v.BitAdr & 7)) & 1;
+    TAWLCommand& ld = NewCmd(POU.CmdCount);
+    ld.MicroCmd = uint16_t(OP_LD | SRC_CONST);
+    ld.SourceLine = sourceLine;
+    ld.OpdLong = uint32_t(POU.AddConst(value));
+    ld.DataType = v.DataType;
+    ++POU.CmdCount;
+    TAWLCommand& st = NewCmd(POU.CmdCount);
+    st.MicroCmd = OP_ST;
+    st.SourceLine = sourceLine;
+    st.ByteAdr = v.MemAdr;
+    st.BitAdr = v.BitAdr;
+    st.DataType = v.DataType;
+    ++POU.CmdCount;
+    return true;
+}
+
 void TPOUCompiler::FormalFBCall(const TAWLCmdDesc& row, const TVarDesc& inst, const TTypeDesc& type,
                                 std::string& line) {
     const TPOUDesc& fb = *Project.POUList[size_t(type.FB)];
-    const int32_t callLine = C.ALINDEX;
+    const int32_t callLine = C.ALINDEX, callColumn = C.ACHINDEX;
     std::vector<TParam> params = FormalList(fb, fb.POUName, line);
+    RequireBound(fb, params, "CAL " + inst.VarName, callLine, callColumn);
     ExpectEndOfLine(C, line);
 
     auto emit = [&](uint16_t microCmd, int32_t sourceLine) -> TAWLCommand& {
@@ -421,6 +556,10 @@ void TPOUCompiler::FormalFBCall(const TAWLCmdDesc& row, const TVarDesc& inst, co
     for (const TParam& p : params) {
         if (p.output)
             continue;
+        if (p.inOut) {
+            EmitBind(p.opd, 0, inst.MemAdr + p.member->MemAdr, p.line);
+            continue;
+        }
         LoadOperand(p.opd, 0, p.line);
         TAWLCommand& st = emit(OP_ST, p.line);
         st.ByteAdr = inst.MemAdr + p.member->MemAdr;
@@ -450,8 +589,9 @@ void TPOUCompiler::FormalFBCall(const TAWLCmdDesc& row, const TVarDesc& inst, co
 // "F(a := 1, b := x)": every input by name, the ones not named start at zero.
 void TPOUCompiler::FormalFunctionCall(int32_t fIndex, std::string& line) {
     const TPOUDesc& F = *Project.POUList[size_t(fIndex)];
-    const int32_t callLine = C.ALINDEX;
+    const int32_t callLine = C.ALINDEX, callColumn = C.ACHINDEX;
     std::vector<TParam> params = FormalList(F, F.POUName, line);
+    RequireBound(F, params, F.POUName, callLine, callColumn);
     ExpectEndOfLine(C, line);
     for (const TParam& p : params)
         if (p.output)
@@ -468,14 +608,24 @@ void TPOUCompiler::FormalFunctionCall(int32_t fIndex, std::string& line) {
     frame.MemBase = -1;
     frame.OpdLong = uint32_t(F.LocalMemSize);
     for (const auto& v : F.VarList) {
-        if (v->VarType != VTVAR_INPUT)
+        if (v->VarType != VTVAR_INPUT && v->VarType != VTVAR_IN_OUT && v->VarType != VTVAR)
             continue;
         const TParam* given = nullptr;
         for (const TParam& p : params)
             if (p.member == v.get())
                 given = &p;
+        if (v->VarType == VTVAR_IN_OUT) {
+            EmitBind(given->opd, 1, v->MemAdr, given->line); // RequireBound has seen it given
+            continue;
+        }
+        if (v->VarType == VTVAR) {
+            EmitFunctionInit(F, *v, callLine);
+            continue;
+        }
         if (given) {
             LoadOperand(given->opd, 1, given->line);
+        } else if (EmitFunctionInit(F, *v, callLine)) {
+            continue; // an input not named takes its declared initial value
         } else {
             TAWLCommand& zero = emit(uint16_t(OP_LD | SRC_CONST), callLine);
             zero.OpdLong = uint32_t(POU.AddConst(TUS64{}));
@@ -510,6 +660,9 @@ void TPOUCompiler::FunctionCall(int32_t fIndex, std::string& line) {
         FormalFunctionCall(fIndex, line);
         return;
     }
+    for (const auto& v : F.VarList)
+        if (v->VarType == VTVAR_IN_OUT)
+            C.Fail(std::string(msg::InOutUnbound) + F.POUName + "(" + v->VarName + " := variable)");
     TAWLCommand& frame = NewCmd(POU.CmdCount);
     frame.MicroCmd = OP_PUSHFRAME;
     frame.MemBase = -1;
@@ -530,6 +683,7 @@ void TPOUCompiler::FunctionCall(int32_t fIndex, std::string& line) {
         ++POU.CmdCount;
     };
     store(*F.VarList[inputs[0]]);
+    std::vector<size_t> stored{inputs[0]}; // the inputs given
 
     SkipWhitespace(C, line);
     for (size_t j = 1; !line.empty(); ++j) {
@@ -556,11 +710,20 @@ void TPOUCompiler::FunctionCall(int32_t fIndex, std::string& line) {
             C.Fail(msg::UnknownIdentifier);
         store(*F.VarList[next]);
 
+        stored.push_back(next);
+
         SkipWhitespace(C, line);
         std::string sep = GetNextElement(C, line);
         SkipWhitespace(C, line);
         if (sep != "," && !(sep.empty() && line.empty()))
             C.Fail("',' expected");
+    }
+    // Declared initial values: the function's variables, and its inputs not given.
+    for (size_t i = 0; i < F.VarList.size(); ++i) {
+        const TVarDesc& v = *F.VarList[i];
+        if (v.VarType == VTVAR ||
+            (v.VarType == VTVAR_INPUT && std::find(stored.begin(), stored.end(), i) == stored.end()))
+            EmitFunctionInit(F, v, C.ALINDEX);
     }
 
     NewCmd(POU.CmdCount).MicroCmd = OP_CALLFUN;

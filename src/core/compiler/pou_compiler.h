@@ -23,6 +23,13 @@ inline constexpr const char* CallOfFunctionBlock = "A FUNCTION_BLOCK is called w
 inline constexpr const char* TooManyLines = "Too many lines in POU (at most 65536)";
 inline constexpr const char* TooManyCommands = "Too many instructions in POU (at most 65535)";
 inline constexpr const char* OutOfMemory = "Variables do not fit into the PLC memory of 2001 bytes";
+inline constexpr const char* InOutInProgram =
+    "VAR_IN_OUT is allowed in a FUNCTION_BLOCK or FUNCTION: a PROGRAM has no caller to bind it";
+inline constexpr const char* InOutOfBlockType = "A VAR_IN_OUT of a function block type is not supported yet";
+// The call form that binds it follows.
+inline constexpr const char* InOutUnbound = "A VAR_IN_OUT must be bound in every call: ";
+inline constexpr const char* InOutInitialValue =
+    "A VAR_IN_OUT has no initial value: it names the variable the caller binds";
 } // namespace msg
 
 // Compiles POU POUIndex, whose header has been scanned. May compile other POUs on demand.
@@ -83,9 +90,16 @@ private:
         bool output;
         TOperand opd;
         int32_t line;
+        bool inOut = false; // "name := variable" binds a VAR_IN_OUT
     };
     std::vector<TParam> FormalList(const TPOUDesc& callee, const std::string& calleeName, std::string& line);
     void LoadOperand(const TOperand& opd, int32_t memBase, int32_t sourceLine);
+    // Every VAR_IN_OUT of the callee must be bound by the list; callForm shows how.
+    void RequireBound(const TPOUDesc& callee, const std::vector<TParam>& params, const std::string& callForm,
+                      int32_t line, int32_t column);
+    void EmitBind(const TOperand& opd, int32_t memBase, int32_t slot, int32_t sourceLine);
+    // Stores the initial value of variable v of function F into the new frame; false if it has none.
+    bool EmitFunctionInit(const TPOUDesc& F, const TVarDesc& v, int32_t sourceLine);
     bool NextLine(std::string& line);
     void RealLiteralRest(std::string& text, std::string& line);
     void FormalFunctionCall(int32_t fIndex, std::string& line);

@@ -256,7 +256,7 @@ const std::array<TKeyword, KEYWORDNUM + 1> KEYWORDS = {{
     {0xBD, KG_VARDEC, 0, "VAR_EXTERNAL", false}, // 147
     {0xBE, KG_VARDEC, 0, "VAR_GLOBAL", false}, // 148
     {0xBF, KG_VARDEC, 0, "VAR_INPUT", true}, // 149
-    {0xC0, KG_VARDEC, 0, "VAR_IN_OUT", false}, // 150
+    {0xC0, KG_VARDEC, 0, "VAR_IN_OUT", true}, // 150
     {0xC1, KG_VARDEC, 0, "VAR_OUTPUT", true}, // 151
     {0xC2, KG_RESERVED, 0, "WORD", false}, // 152
     {0xC3, KG_AWLCMD, 10, "XOR", true}, // 153

@@ -180,10 +180,31 @@ inline constexpr uint16_t OP_POPFB = 0x1040;   // return to the caller's frame
 inline constexpr uint16_t OP_CALLFUN = 0xF000; // call FUNCTION with POU index OpdWord0
 inline constexpr uint16_t OP_CALLFB =
     0xF010; // call FUNCTION_BLOCK with POU index OpdWord0 (modifiers of CAL/CALC/CALCN)
+// Binds a VAR_IN_OUT: stores a reference to the operand (source, MemBase, ByteAdr, BitAdr,
+// DataType as for a load) into the two bytes at OpdWord0 of the top frame.
+inline constexpr uint16_t OP_BIND = 0x1050;
 inline constexpr uint16_t SRC_MEMORY = 0x0;
 inline constexpr uint16_t SRC_CONST = 0x1;
+inline constexpr uint16_t SRC_ABSOLUTE = 0x2;  // ByteAdr is a byte of the data memory, whatever the frame
+inline constexpr uint16_t SRC_REFERENCE = 0x3; // the variable named by the reference at ByteAdr of MemBase
 inline constexpr uint16_t SRC_TICKS = 0xF;
 inline constexpr uint16_t SRC_MASK = 0xF;
+
+// A reference (the slot of a VAR_IN_OUT): two bytes, REF_BOUND | absolute byte << 3 | bit;
+// zero while nothing is bound.
+inline constexpr int32_t REFERENCE_BYTES = 2;
+inline constexpr uint16_t REF_BOUND = 0x8000;
+constexpr uint16_t MakeReference(int32_t adr, uint8_t bit) {
+    return uint16_t(REF_BOUND | (uint32_t(adr) << 3) | (bit & 7u));
+}
+// The absolute byte and bit a reference names; false if it is not bound.
+constexpr bool ReferenceTarget(uint16_t ref, int32_t& adr, uint8_t& bit) {
+    if (!(ref & REF_BOUND))
+        return false;
+    adr = int32_t((ref & 0x7FFFu) >> 3);
+    bit = uint8_t(ref & 7u);
+    return true;
+}
 
 // Rows of the instruction table the compiler writes directly.
 inline constexpr int AWL_LD = 0;
@@ -225,6 +246,7 @@ inline constexpr uint16_t KW_FUNCTION_BLOCK = 0x50;
 inline constexpr uint16_t KW_PROGRAM = 0x7A;
 inline constexpr uint16_t KW_VAR = 0xBB;
 inline constexpr uint16_t KW_VAR_INPUT = 0xBF;
+inline constexpr uint16_t KW_VAR_IN_OUT = 0xC0;
 inline constexpr uint16_t KW_VAR_OUTPUT = 0xC1;
 inline constexpr uint16_t KW_GET_TIME = 0xC7;
 
@@ -254,6 +276,7 @@ inline constexpr int32_t FIRSTM = 32;     // first flag byte (%M)
 inline constexpr int32_t NUMM = 16;       // number of flag bytes
 inline constexpr int32_t FIRSTFREE = 48;  // first byte after the process image
 inline constexpr int32_t DMEMSIZE = 2001; // soft PLC data memory bytes 0..2000; every frame must fit
+static_assert((DMEMSIZE << 3) <= 0x8000, "a reference holds a bit address in 15 bits");
 
 // ---------------------------------------------------------------------------------------------
 // Project records
@@ -281,7 +304,7 @@ enum TVarGroup : uint8_t {
 using TVarGroups = uint8_t; // bit n for TVarGroup n
 constexpr TVarGroups VARGROUPS_PROGRAM = 0x7F;
 constexpr TVarGroups VARGROUPS_FUNCTION_BLOCK = 0x1F;
-constexpr TVarGroups VARGROUPS_FUNCTION = 0x03;
+constexpr TVarGroups VARGROUPS_FUNCTION = 0x0B; // VAR, VAR_INPUT, VAR_IN_OUT
 
 struct TVarDesc {
     std::string VarName; // upper case

@@ -22,7 +22,7 @@ void AddSignals(const TProjectDesc& project, const TPOUDesc& pou, const std::str
         if (list.Count() >= LA_MAX_SIGNALS)
             return;
         const TVarDesc& v = *vp;
-        if (v.MemAdr < 0)
+        if (v.MemAdr < 0 || v.VarType == VTVAR_IN_OUT) // the caller's variable is recorded as its own
             continue;
         const int32_t adr = memOfs + v.MemAdr;
         if (v.DataType == TR_BOOL) {

@@ -37,16 +37,29 @@ TOnlineValues::TPos TOnlineValues::Here(uint16_t level) const {
     const uint16_t op = cmd.Op();
     const bool shown = (op >= OP_AND && op <= OP_LT) || op == OP_MOD;
     const int32_t t = -cmd.DataType - 1;
-    if (!shown || cmd.Source() != SRC_MEMORY || t < IECTYPEFIRST || t > IECTYPELAST || cmd.MemBase < 0 ||
-        uint32_t(cmd.MemBase) > ag.MemBasesNum)
+    const uint16_t src = cmd.Source();
+    const bool framed = src == SRC_MEMORY || src == SRC_REFERENCE;
+    if (!shown || (!framed && src != SRC_ABSOLUTE) || t < IECTYPEFIRST || t > IECTYPELAST ||
+        (framed && (cmd.MemBase < 0 || uint32_t(cmd.MemBase) > ag.MemBasesNum)))
         return p;
-    const int64_t adr = int64_t(ag.MemBases[size_t(ag.MemBasesNum - cmd.MemBase)].Base) + cmd.ByteAdr;
+    int64_t adr = src == SRC_ABSOLUTE ? 0 : ag.MemBases[size_t(ag.MemBasesNum - cmd.MemBase)].Base;
+    adr += cmd.ByteAdr;
+    uint8_t bit = cmd.BitAdr;
+    if (src == SRC_REFERENCE) { // the variable bound to the VAR_IN_OUT
+        int32_t target = 0;
+        if (cmd.ByteAdr < 0 || adr < 0 || adr + REFERENCE_BYTES > DMEMSIZE ||
+            !ReferenceTarget(
+                uint16_t(ag.Data->DMemory[size_t(adr)] | (ag.Data->DMemory[size_t(adr) + 1] << 8)), target,
+                bit))
+            return p;
+        adr = target;
+    }
     const int32_t bytes = std::max(1, IECTYPES[size_t(t)].DataSize / 8);
     if (cmd.ByteAdr < 0 || adr < 0 || adr + bytes > DMEMSIZE)
         return p;
     p.OpAdr = int32_t(adr);
     p.OpType = cmd.DataType;
-    p.OpBit = cmd.BitAdr;
+    p.OpBit = bit;
     return p;
 }
 

@@ -34,7 +34,13 @@ bool WatchRowForceTarget(const TSoftAG& ag, const TWatchModel& model, int row, T
         error = "A variable of this type cannot be forced";
         return false;
     }
-    target = TForceTarget{w.MemAdr + w.MemOfs + ag.GetCurrentMemBase(), w.BitAdr, w.DataType};
+    // A VAR_IN_OUT forces the variable bound to it.
+    if (!WatchRowTarget(ag, w, target.Adr, target.Bit)) {
+        error = w.Reference ? "A VAR_IN_OUT is forced through the variable bound to it, and none is bound yet"
+                            : "Memory address out of range";
+        return false;
+    }
+    target.DataType = w.DataType;
     return true;
 }
 

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int MAX_NESTING = 16; // guards against a cyclic instance chain in a broken project
 const std::string UNKNOWN = "???";
+const std::string NOT_BOUND = "(not bound)"; // a VAR_IN_OUT before its first call
 const std::string EMPTY;
 const std::vector<std::unique_ptr<TTypeDesc>> NO_TYPES;
 
@@ -65,6 +66,7 @@ void TWatchModel::AddWatchesFromPOU(const TPOUDesc& APOU, const std::string& ABa
             w.VarName = ABaseName + v.VarName;
             w.MemOfs = AMemOfs;
             w.DisplayType = InSet(IEC_ANY_BIT, TableIndex(v.DataType)) ? DTBIN : DTDEC;
+            w.Reference = v.VarType == VTVAR_IN_OUT;
         } else if (project) {
             const TTypeDesc* type = GetTypeDesc(v.DataType, project->TypeList);
             if (!type || type->FB < 0 || size_t(type->FB) >= project->POUList.size())
@@ -156,6 +158,19 @@ int32_t TWatchModel::RowAddress(const TWatchInfo& w) const {
     return w.MemAdr + w.MemOfs + FSoftAG.GetCurrentMemBase();
 }
 
+bool WatchRowTarget(const TSoftAG& ag, const TWatchInfo& w, int32_t& adr, uint8_t& bit) {
+    adr = w.MemAdr + w.MemOfs + ag.GetCurrentMemBase();
+    bit = w.BitAdr;
+    if (adr < 0 || adr >= DMEMSIZE)
+        return false;
+    if (!w.Reference)
+        return true;
+    if (adr + REFERENCE_BYTES > DMEMSIZE)
+        return false;
+    const uint16_t ref = uint16_t(ag.GetMemory(adr) | (ag.GetMemory(adr + 1) << 8));
+    return ReferenceTarget(ref, adr, bit) && adr < DMEMSIZE;
+}
+
 void TWatchModel::UpdateValues() {
     if (FSoftAG.RunningPOUNum == 0 || FSoftAG.GetSourcePOU() < 0)
         return;
@@ -183,16 +198,18 @@ void TWatchModel::UpdateValues() {
 
     for (size_t k = 1; k < list.Rows.size() && k + 1 < FGrid.size(); ++k) {
         const TWatchInfo& w = list.Rows[k];
-        const int32_t A = RowAddress(w);
+        int32_t A;
+        uint8_t bit;
         auto& row = FGrid[k + 1];
-        if (A < 0 || A >= DMEMSIZE) {
-            row[2] = UNKNOWN;
+        if (!WatchRowTarget(FSoftAG, w, A, bit)) {
+            const int32_t slot = RowAddress(w);
+            row[2] = w.Reference && slot >= 0 && slot < DMEMSIZE ? NOT_BOUND : UNKNOWN;
             row[3].clear();
             continue;
         }
-        row[2] = GetValString(w.DataType, w.DisplayType, w.BitAdr, FSoftAG.GetMemory64(A));
+        row[2] = GetValString(w.DataType, w.DisplayType, bit, FSoftAG.GetMemory64(A));
         if (A < FIRSTM)
-            row[3] = GetValString(w.DataType, w.DisplayType, w.BitAdr, FSoftAG.GetMemory_IQBuf64(A));
+            row[3] = GetValString(w.DataType, w.DisplayType, bit, FSoftAG.GetMemory_IQBuf64(A));
         else
             row[3].clear();
     }

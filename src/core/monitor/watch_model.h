@@ -28,7 +28,12 @@ struct TWatchInfo {
     std::string VarName; // instance path + variable name
     int32_t MemOfs = 0;  // sum of the enclosing instances' MemAdr
     TDisplayType DisplayType = DTDEC;
+    bool Reference = false; // a VAR_IN_OUT: MemAdr holds the reference to the bound variable
 };
+
+// The byte and bit a row shows: its own, or for a VAR_IN_OUT the bound variable's. False for a
+// VAR_IN_OUT not bound yet or an address outside the memory.
+bool WatchRowTarget(const TSoftAG& ag, const TWatchInfo& w, int32_t& adr, uint8_t& bit);
 
 // Rows of one call level: entry 0 is the CR row.
 struct TWatchList {

@@ -327,6 +327,14 @@ bool TSoftAG::RunProgram() {
                 if (n > 0)
                     opd = ReadTyped(&D.DMemory[size_t(OperandAddress(cmd, n))], s, cmd.BitAdr);
                 break;
+            case SRC_ABSOLUTE:
+            case SRC_REFERENCE:
+                if (n > 0) {
+                    uint8_t bit = cmd.BitAdr;
+                    const int32_t a = IndirectAddress(cmd, n, bit); // sets bit first
+                    opd = ReadTyped(&D.DMemory[size_t(a)], s, bit);
+                }
+                break;
             case SRC_CONST: {
                 const TRunLevel& L = FLevel[D.IPNum];
                 if (n > 0) {
@@ -524,12 +532,14 @@ bool TSoftAG::RunProgram() {
             return;
         const uint64_t value = a; // copied: notifications below may change the CR stack
         const int ts = Slot(cmd.DataType);
+        uint8_t bitAdr = cmd.BitAdr;
         if (ts == DT_BOOL) {
-            const int32_t addr = OperandAddress(cmd, 1);
+            const int32_t addr =
+                cmd.Source() == SRC_MEMORY ? OperandAddress(cmd, 1) : IndirectAddress(cmd, 1, bitAdr);
             uint8_t bit = uint8_t(value & 1);
             if (cmd.Modifiers & MOD_N)
                 bit ^= 1;
-            const uint8_t mask = uint8_t(1u << (cmd.BitAdr & 7));
+            const uint8_t mask = uint8_t(1u << (bitAdr & 7));
             const uint8_t old = D.DMemory[size_t(addr)];
             StoreByte(addr, bit ? uint8_t(old | mask) : uint8_t(old & ~mask));
             return;
@@ -542,7 +552,8 @@ bool TSoftAG::RunProgram() {
             n = td && td->DataSize > 0 ? std::min(td->DataSize / 8, 8) : 0;
         }
         if (n > 0) {
-            const int32_t addr = OperandAddress(cmd, n);
+            const int32_t addr =
+                cmd.Source() == SRC_MEMORY ? OperandAddress(cmd, n) : IndirectAddress(cmd, n, bitAdr);
             if (addr >= NUME + NUMA && !(FKindsInUse & NOTIFY_MEM) && !FForceActive) {
                 // Nothing to mirror into the buffers and nobody to notify: one little-endian write.
                 for (int32_t i = 0; i < n; ++i)
@@ -670,6 +681,11 @@ void TSoftAG::Control(const TAWLCommand& cmd, uint16_t op) {
             Fail(rtmsg::UnexpectedBytecode);
         --MemBasesNum;
         SendNotifyMemChange(0, 0, 8, 0);
+        ++D.IP[lvl];
+        return;
+
+    case OP_BIND:
+        BindReference(cmd);
         ++D.IP[lvl];
         return;
 

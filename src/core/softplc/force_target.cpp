@@ -64,6 +64,10 @@ bool ResolveForceTarget(const TProjectDesc& project, const std::string& nameIn, 
             error = "unknown variable '" + name + "'";
             return false;
         }
+        if (v->VarType == VTVAR_IN_OUT) {
+            error = "'" + name + "' is a VAR_IN_OUT; name the variable bound to it";
+            return false;
+        }
         base += v->MemAdr;
         if (dot == std::string::npos) {
             if (v->DataType >= 0) {

@@ -30,5 +30,6 @@ inline constexpr const char* OutOfDataMemory = "Memory frame exceeds the data me
 inline constexpr const char* CRStackOverflow = "CR stack overflow";
 inline constexpr const char* NoProgram = "No PROGRAM loaded";
 inline constexpr const char* Watchdog = "Cycle watchdog: too many instructions in one cycle";
+inline constexpr const char* UnboundReference = "VAR_IN_OUT used before a variable was bound to it";
 
 } // namespace korvo::rtmsg

@@ -310,6 +310,12 @@ private:
     void RealConversion(int32_t src, int32_t dst);
     void Control(const TAWLCommand& cmd, uint16_t op);
     int32_t OperandAddress(const TAWLCommand& cmd, int32_t bytes) const;
+    // Absolute and by-reference operands (references.cpp): the byte, and in bit the bit, of an
+    // operand of `bytes` bytes whose source is SRC_ABSOLUTE or SRC_REFERENCE.
+    int32_t IndirectAddress(const TAWLCommand& cmd, int32_t bytes, uint8_t& bit) const;
+    // OP_BIND: the reference slot at OpdWord0 of the top frame is bound to the operand.
+    void BindReference(const TAWLCommand& cmd);
+    int32_t FrameAddress(const TAWLCommand& cmd, int32_t bytes) const;
 
     ITickSource* FTicks;
     IRuntimeErrorReporter* FReporter = nullptr;

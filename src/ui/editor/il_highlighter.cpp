@@ -11,10 +11,11 @@
 namespace korvo::ui {
 
 namespace {
-constexpr std::array<std::string_view, 12> HighlightedKeywords = {
+constexpr std::array<std::string_view, 13> HighlightedKeywords = {
     "AT",          "CONSTANT", "END_FUNCTION", "END_FUNCTION_BLOCK",
     "END_PROGRAM", "END_VAR",  "FUNCTION",     "FUNCTION_BLOCK",
-    "PROGRAM",     "VAR",      "VAR_INPUT",    "VAR_OUTPUT"};
+    "PROGRAM",     "VAR",      "VAR_INPUT",    "VAR_OUTPUT",
+    "VAR_IN_OUT"};
 
 // Printable bytes other than the blank make up words; bytes of multi-byte characters count too.
 bool IsWordByte(unsigned char c) {

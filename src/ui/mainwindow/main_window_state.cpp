@@ -192,6 +192,11 @@ QString TMainForm::HoverValue(const QString& name) const {
             if (v && v->DataType < 0 && v->VarName == upper) {
                 t = TForceTarget{v->MemAdr + FSoftAG->GetCurrentMemBase(), v->BitAdr, v->DataType};
                 found = t.Adr >= 0 && t.Adr < DMEMSIZE;
+                if (found && v->VarType == VTVAR_IN_OUT) // the variable bound to it
+                    found = t.Adr + 1 < DMEMSIZE &&
+                            ReferenceTarget(
+                                uint16_t(FSoftAG->GetMemory(t.Adr) | (FSoftAG->GetMemory(t.Adr + 1) << 8)),
+                                t.Adr, t.Bit);
             }
     }
     if (!found && !ResolveForceTarget(project, name.toStdString(), t, error))

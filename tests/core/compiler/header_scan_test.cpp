@@ -84,7 +84,7 @@ TEST(HeaderScan, KindsSetGroupsAndTypes) {
     EXPECT_EQ(p.File(1).POUType, PTFUNCTION_BLOCK);
     EXPECT_EQ(p.File(1).VarGroups, 0x1F);
     EXPECT_EQ(p.File(2).POUType, PTFUNCTION);
-    EXPECT_EQ(p.File(2).VarGroups, 0x03);
+    EXPECT_EQ(p.File(2).VarGroups, 0x0B); // VAR, VAR_INPUT, VAR_IN_OUT
     EXPECT_EQ(p.File(2).ReturnType, 11); // type list: 11 library blocks, then Blk
     EXPECT_EQ(p.File(3).ReturnType, -12);
     ASSERT_EQ(p.desc.TypeList.size(), 12u);

@@ -259,13 +259,21 @@ TEST(IecSyntax, ErrorsNameWhatIsWrong) {
     }
 }
 
-TEST(IecSyntax, DirectAddressOperandsOnlyInAProgram) {
+// In a PROGRAM a direct address is a byte of its frame, which starts at byte 0; a called block's
+// frame lies elsewhere, so there it is an absolute address.
+TEST(IecSyntax, DirectAddressOperandsInABlockAreAbsolute) {
     Project p(
-        Files{{"main.il", "PROGRAM Main\nVAR x : B; END_VAR\n  CAL x\nEND_PROGRAM"},
-              {"b.il", "FUNCTION_BLOCK B\nVAR o : BOOL; END_VAR\n  LD %IX0.0\n  ST o\nEND_FUNCTION_BLOCK"}});
+        Files{{"main.il", "PROGRAM Main\nVAR x : B; END_VAR\n  LD %IX0.1\n  CAL x\nEND_PROGRAM"},
+              {"b.il", "FUNCTION_BLOCK B\nVAR o : BOOL; END_VAR\n  LD %IX0.1\n  ST o\nEND_FUNCTION_BLOCK"}});
     auto r = p.Compile();
-    EXPECT_EQ(r.message, "Direct addresses are allowed in a PROGRAM only");
-    EXPECT_EQ(r.line, 2);
+    ASSERT_TRUE(r.ok) << r;
+    const TAWLCommand& inBlock = p.File(1).Code[0];
+    EXPECT_EQ(inBlock.MicroCmd, OP_LD | SRC_ABSOLUTE);
+    EXPECT_EQ(inBlock.ByteAdr, 0);
+    EXPECT_EQ(inBlock.BitAdr, 1);
+    const TAWLCommand& inProgram = p.Main().Code[1];
+    EXPECT_EQ(inProgram.MicroCmd, OP_LD | SRC_MEMORY);
+    EXPECT_EQ(inProgram.BitAdr, 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -70,7 +70,7 @@ TEST(KeywordTable, OrderedUniqueAndCounted) {
         EXPECT_TRUE(names.insert(KEYWORDS[i].Name).second) << KEYWORDS[i].Name;
         supported += KEYWORDS[i].Supported;
     }
-    EXPECT_EQ(supported, 63);
+    EXPECT_EQ(supported, 64);
     EXPECT_EQ(KEYWORDS[155].ID, KW_GET_TIME);
     EXPECT_STREQ(KEYWORDS[155].Name, "GET_TIME");
 }

@@ -251,9 +251,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("bold");
         for (const char* kw : {"AT", "END_FUNCTION", "END_FUNCTION_BLOCK", "END_PROGRAM", "END_VAR",
                                "FUNCTION", "FUNCTION_BLOCK", "PROGRAM", "VAR", "VAR_INPUT", "VAR_OUTPUT",
-                               "var_input", "Program", "CONSTANT", "constant"})
+                               "var_input", "Program", "CONSTANT", "constant", "VAR_IN_OUT", "var_in_out"})
             QTest::newRow(kw) << QString::fromLatin1(kw) << true;
-        for (const char* w : {"END_VAR;", "VARS", "LD", "(*VAR", "TON", "VAR_IN_OUT"})
+        for (const char* w : {"END_VAR;", "VARS", "LD", "(*VAR", "TON", "VAR_IN_OUTX"})
             QTest::newRow(w) << QString::fromLatin1(w) << false;
     }
     void keywords() {

@@ -1,0 +1,7 @@
+FUNCTION_BLOCK Swap
+VAR_IN_OUT
+    x : INT := 1;
+    y : INT;
+END_VAR
+    LD x
+END_FUNCTION_BLOCK

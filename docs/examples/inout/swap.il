@@ -1,0 +1,14 @@
+FUNCTION_BLOCK Swap
+VAR_IN_OUT
+    x, y : INT;
+END_VAR
+VAR
+    t : INT;
+END_VAR
+    LD x
+    ST t
+    LD y
+    ST x
+    LD t
+    ST y
+END_FUNCTION_BLOCK
