@@ -276,6 +276,11 @@ TUS64 TPOUCompiler::InitialLiteral(int32_t type, std::string& line, std::string&
     const std::string name = td ? td->TypeName : "?";
     if (!GetLiteralValue(text, litType, value))
         C.Fail("Literal of type " + name + " expected as initial value");
+    if (IsDateType(type)) {
+        if (litType != type)
+            C.Fail("Literal of type " + name + " expected as initial value");
+        return value;
+    }
     if (type == TR_REAL || type == TR_LREAL) {
         // Any real or integer literal, in the variable's precision.
         double d;

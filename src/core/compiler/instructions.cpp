@@ -291,6 +291,7 @@ void TPOUCompiler::InstructionLine(const TKeyword& k, std::string& line) {
 // "1.5" or "REAL#2.0E-3": the element reader stops at the '.', so the fraction and exponent of
 // a number are taken on here.
 void TPOUCompiler::RealLiteralRest(std::string& text, std::string& line) {
+    LiteralRest(C, text, line); // a sign, a date or a time of day
     if (text.empty() || !(text.back() >= '0' && text.back() <= '9') || line.size() < 2 || line[0] != '.' ||
         !(line[1] >= '0' && line[1] <= '9'))
         return;
@@ -380,7 +381,8 @@ std::vector<TPOUCompiler::TParam> TPOUCompiler::FormalList(const TPOUDesc& calle
                    " := " + UpperCase(text));
         }
         const int32_t t = OperandType(p.opd);
-        const bool untypedFits = t == TR_SLITERAL && m->DataType != TR_TIME && m->DataType < 0 && !p.inOut;
+        const bool untypedFits = t == TR_SLITERAL && m->DataType != TR_TIME && !IsDateType(m->DataType) &&
+                                 m->DataType < 0 && !p.inOut;
         if (t != m->DataType && !untypedFits) {
             const TTypeDesc* want = GetTypeDesc(m->DataType, Project.TypeList);
             const TTypeDesc* got = GetTypeDesc(t, Project.TypeList);
