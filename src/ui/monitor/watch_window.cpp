@@ -206,9 +206,10 @@ void TWatchForm::WriteClicked() {
     if (!RowTarget(row, t, error) || !AskWriteValue)
         return;
     const auto& w = FModel.CurrentList().Rows[size_t(row - 1)];
-    const auto text = AskWriteValue(QStringLiteral("Write once into %1 (42, 16#2A, 2#101010, TRUE, T#1s):")
-                                        .arg(QString::fromStdString(w.VarName)),
-                                    QString());
+    const auto text = AskWriteValue(
+        QStringLiteral("Write once into %1 (%2):")
+            .arg(QString::fromStdString(w.VarName), QString::fromStdString(ForceValueHint(t.DataType))),
+        QString());
     if (text)
         WriteRow(row, *text);
 }
