@@ -6,8 +6,8 @@
 #include "compiler/il_scanner.h"
 #include "model/date_time.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -163,7 +163,10 @@ bool ReadCivilDate(std::string_view s, size_t& i, int64_t& days) {
     if (m < 1 || m > 12)
         throw ECompileError("Invalid date: month " + std::to_string(m) + " (1 to 12)");
     const int32_t last = DaysInMonth(int32_t(y), int32_t(m));
-    if (d < 1 || d > last)
+    if (d < 1)
+        throw ECompileError("Invalid date: day " + std::to_string(d) + " (1 to " + std::to_string(last) +
+                            ")");
+    if (d > last)
         throw ECompileError("Invalid date: " + std::string(kMonthNames[m - 1]) + " " + std::to_string(y) +
                             " has " + std::to_string(last) + " days");
     days = DaysFromCivil({int32_t(y), int32_t(m), int32_t(d)});
@@ -227,10 +230,10 @@ bool GetLiteralValue(std::string_view Src, int32_t& DataType, TUS64& LitValue) {
     size_t hash = s.find('#');
     if (hash != std::string::npos) {
         std::string prefix = s.substr(0, hash);
-        const int32_t date = prefix == "D" || prefix == "DATE"                ? DT_DATE
-                             : prefix == "TOD" || prefix == "TIME_OF_DAY"     ? DT_TIME_OF_DAY
+        const int32_t date = prefix == "D" || prefix == "DATE"             ? DT_DATE
+                             : prefix == "TOD" || prefix == "TIME_OF_DAY"  ? DT_TIME_OF_DAY
                              : prefix == "DT" || prefix == "DATE_AND_TIME" ? DT_DATE_AND_TIME
-                                                                            : -1;
+                                                                           : -1;
         if (date >= 0) {
             ReadDateValue(std::string_view(s).substr(hash + 1), date, LitValue);
             DataType = TypeRef(date);

@@ -42,10 +42,10 @@ std::string CivilText(int64_t days) {
 int64_t DaysFromCivil(const TCivilDate& d) {
     const int64_t y = int64_t(d.year) - (d.month <= 2 ? 1 : 0);
     const int64_t era = FloorDiv(y, 400);
-    const int64_t yoe = y - era * 400;                                          // 0..399
-    const int64_t mp = (d.month + 9) % 12;                                      // March is 0
-    const int64_t doy = (153 * mp + 2) / 5 + d.day - 1;                         // 0..365
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;                  // 0..146096
+    const int64_t yoe = y - era * 400;                         // 0..399
+    const int64_t mp = (d.month + 9) % 12;                     // March is 0
+    const int64_t doy = (153 * mp + 2) / 5 + d.day - 1;        // 0..365
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy; // 0..146096
     return era * 146097 + doe - 719468;
 }
 

@@ -194,10 +194,10 @@ struct TScenarioRunner::TBoundTest {
             return b;
         }
         if (IsDateType(n.Type) && v.Kind != K::Literal)
-            throw wrong(std::string("write a literal such as ") +
-                        (n.Type == TR_DATE           ? "\"D#2024-01-15\""
-                         : n.Type == TR_TIME_OF_DAY ? "\"TOD#12:30:00\""
-                                                    : "\"DT#2024-01-15-12:30:00\""));
+            throw wrong(std::string("write a literal such as ") + (n.Type == TR_DATE ? "\"D#2024-01-15\""
+                                                                   : n.Type == TR_TIME_OF_DAY
+                                                                       ? "\"TOD#12:30:00\""
+                                                                       : "\"DT#2024-01-15-12:30:00\""));
         int64_t value = 0;
         if (v.Kind == K::Bool) {
             if (ti != DT_BOOL)

@@ -48,14 +48,17 @@ constexpr TTypeInfo kTypes[23] = {
     {C_REAL, 4, 4, false, 0, 32, kNone, 0},                   // REAL (the bits of a float)
     {C_REAL, 8, 8, false, 0, 64, kNone, 0},                   // LREAL (the bits of a double)
     {C_TIME, 4, 4, true, 0, 32, -2147483648LL, 2147483647LL}, // TIME
-    {C_DATE, 4, 4, true, 0, 32, DATE_MIN_DAYS, DATE_MAX_DAYS}, // DATE (days)
-    {C_DATE, 4, 4, false, 0, 32, 0, MS_PER_DAY - 1},          // TIME_OF_DAY (ms of the day)
+    {C_DATE, 4, 4, true, 0, 32, -719162, 2932896},            // DATE (days)
+    {C_DATE, 4, 4, false, 0, 32, 0, 86399999},                // TIME_OF_DAY (ms of the day)
     {C_DATE, 8, 8, true, 0, 64, DT_MIN_MS, DT_MAX_MS},        // DATE_AND_TIME (ms)
     {C_OTHER, 0, 0, false, 0, 0, kNone, 0},                   // STRING
     {C_SLIT, 8, 4, false, 0, 32, INT64_MIN, INT64_MAX},       // untyped literal
     {C_EMPTY, 0, 0, false, 0, 0, kNone, 0},                   // empty CR
     {C_FB, 0, 0xFF, false, 0, 0, kNone, 0},                   // function block types
 };
+
+static_assert(kTypes[DT_DATE].lo == DATE_MIN_DAYS && kTypes[DT_DATE].hi == DATE_MAX_DAYS);
+static_assert(kTypes[DT_TIME_OF_DAY].hi == MS_PER_DAY - 1);
 
 inline int Slot(int32_t t) {
     const uint32_t i = uint32_t(-int64_t(t) - 1);
@@ -383,7 +386,8 @@ bool TSoftAG::RunProgram() {
         RealOperation(op, opd, opdType);
         return;
     }
-    if ((crInfo.cls == C_DATE || (crType == TR_SLITERAL && IsDateType(opdType))) && op != OP_ST) [[unlikely]] {
+    if ((crInfo.cls == C_DATE || (crType == TR_SLITERAL && IsDateType(opdType))) && op != OP_ST)
+        [[unlikely]] {
         DateTimeOperation(op, opd, opdType);
         return;
     }

@@ -96,8 +96,12 @@ bool ParseForceValue(int32_t DataType, const std::string& textIn, int64_t& value
     TUS64 lit{};
     bool ok = false;
     std::string why;
+    // A number without a prefix is read in the precision of an LREAL target.
+    const bool asLReal =
+        DataType == TR_LREAL && !text.empty() && text.find('#') == std::string::npos &&
+        (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+');
     try {
-        ok = !text.empty() && GetLiteralValue(text, litType, lit);
+        ok = !text.empty() && GetLiteralValue(asLReal ? "LREAL#" + text : text, litType, lit);
     } catch (const std::exception& e) {
         ok = false;
         why = e.what();
@@ -119,7 +123,7 @@ bool ParseForceValue(int32_t DataType, const std::string& textIn, int64_t& value
         } else if (litType == TR_LREAL) {
             std::memcpy(&d, &lit.U64, 8);
         } else {
-            error = std::string("a ") + (DataType == TR_REAL ? "REAL" : "LREAL") +
+            error = std::string(DataType == TR_REAL ? "a REAL" : "an LREAL") +
                     " is forced to a number such as 1.5 or -2.0E3";
             return false;
         }

@@ -40,7 +40,12 @@ TEST(ForceList, HintsFitTheType) {
         {TypeRef(DT_BYTE), "0 to 255"},
         {TypeRef(DT_UDINT), "0 to 4294967295"},
         {TypeRef(DT_LINT), "-9223372036854775808 to 9223372036854775807"},
-        {TypeRef(DT_REAL), "a literal"},
+        {TypeRef(DT_REAL), "a number such as 1.5"},
+        {TypeRef(DT_LREAL), "a number such as 1.5"},
+        {TypeRef(DT_DATE), "a date such as D#2024-01-15"},
+        {TypeRef(DT_TIME_OF_DAY), "a time of day such as TOD#12:30:00"},
+        {TypeRef(DT_DATE_AND_TIME), "a date and time such as DT#2024-01-15-12:30:00"},
+        {TypeRef(DT_STRING), "a literal"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ForceValueHint(c.type).rfind(c.start, 0), 0u) << ForceValueHint(c.type);
