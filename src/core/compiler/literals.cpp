@@ -159,15 +159,15 @@ bool ReadCivilDate(std::string_view s, size_t& i, int64_t& days) {
         s[i++] != '-' || !ReadNumber(s, i, d))
         return false;
     if (y < 1 || y > 9999)
-        throw ECompileError("Invalid date: year " + std::to_string(y) + " (1 to 9999)");
+        throw ECompileError(std::string(msg::InvalidDate) + "year " + std::to_string(y) + " (1 to 9999)");
     if (m < 1 || m > 12)
-        throw ECompileError("Invalid date: month " + std::to_string(m) + " (1 to 12)");
+        throw ECompileError(std::string(msg::InvalidDate) + "month " + std::to_string(m) + " (1 to 12)");
     const int32_t last = DaysInMonth(int32_t(y), int32_t(m));
     if (d < 1)
-        throw ECompileError("Invalid date: day " + std::to_string(d) + " (1 to " + std::to_string(last) +
-                            ")");
+        throw ECompileError(std::string(msg::InvalidDate) + "day " + std::to_string(d) + " (1 to " +
+                            std::to_string(last) + ")");
     if (d > last)
-        throw ECompileError("Invalid date: " + std::string(kMonthNames[m - 1]) + " " + std::to_string(y) +
+        throw ECompileError(msg::InvalidDate + std::string(kMonthNames[m - 1]) + " " + std::to_string(y) +
                             " has " + std::to_string(last) + " days");
     days = DaysFromCivil({int32_t(y), int32_t(m), int32_t(d)});
     return true;
@@ -187,16 +187,18 @@ bool ReadDaytime(std::string_view s, size_t& i, int64_t& ms) {
             return false;
         const size_t digits = i - start;
         if (digits > 3)
-            throw ECompileError("Invalid time of day: more than 3 digits of a second (values are counted "
-                                "in milliseconds)");
+            throw ECompileError(std::string(msg::InvalidTimeOfDay) +
+                                "more than 3 digits of a second (values are counted in milliseconds)");
         frac = f * (digits == 1 ? 100 : digits == 2 ? 10 : 1);
     }
     if (h > 23)
-        throw ECompileError("Invalid time of day: hour " + std::to_string(h) + " (0 to 23)");
+        throw ECompileError(std::string(msg::InvalidTimeOfDay) + "hour " + std::to_string(h) + " (0 to 23)");
     if (m > 59)
-        throw ECompileError("Invalid time of day: minute " + std::to_string(m) + " (0 to 59)");
+        throw ECompileError(std::string(msg::InvalidTimeOfDay) + "minute " + std::to_string(m) +
+                            " (0 to 59)");
     if (sec > 59)
-        throw ECompileError("Invalid time of day: second " + std::to_string(sec) + " (0 to 59)");
+        throw ECompileError(std::string(msg::InvalidTimeOfDay) + "second " + std::to_string(sec) +
+                            " (0 to 59)");
     ms = ((h * 60 + m) * 60 + sec) * 1000 + frac;
     return true;
 }

@@ -74,12 +74,16 @@ std::vector<TForceEntry> ListForces(const TSoftAG& ag, const TProjectDesc& proje
             e.Name = DirectAddressName(f.Adr, f.Bit, f.DataType);
         const TTypeDesc* td = GetTypeDesc(f.DataType, project.TypeList);
         e.TypeName = td ? td->TypeName : "???";
-        TUS64 v{};
-        v.S64 = f.Value;
-        e.Value = GetValString(f.DataType, DTDEC, 0, v);
+        e.Value = ForceValueText(f.DataType, f.Value);
         out.push_back(std::move(e));
     }
     return out;
+}
+
+std::string ForceValueText(int32_t dataType, int64_t value) {
+    TUS64 v{};
+    v.S64 = value;
+    return GetValString(dataType, DTDEC, 0, v);
 }
 
 std::string ForceValueHint(int32_t dataType) {

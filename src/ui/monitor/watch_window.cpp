@@ -190,7 +190,8 @@ void TWatchForm::ForceClicked() {
         return;
     const auto& w = FModel.CurrentList().Rows[size_t(row - 1)];
     const TSoftAG::TForce* f = FSoftAG.FindForce(t.Adr, t.Bit, t.DataType);
-    const QString initial = f ? QString::number(f->Value) : QString();
+    // The current force in the form it is typed (a REAL's value is the bits of its float).
+    const QString initial = f ? QString::fromStdString(ForceValueText(f->DataType, f->Value)) : QString();
     const auto text = AskValue(
         QStringLiteral("Value of %1 (%2):")
             .arg(QString::fromStdString(w.VarName), QString::fromStdString(ForceValueHint(t.DataType))),
