@@ -267,6 +267,8 @@ void TWatchForm::Refresh() {
     if (FUserWatches && isVisible())
         FUserWatches->Refresh();
     const int rows = FModel.RowCount() - 1;
+    const int widest =
+        FWatchList->fontMetrics().horizontalAdvance(QStringLiteral("DT#9999-12-31-23:59:59.999")) + 16;
     if (FWatchList->rowCount() != rows)
         FWatchList->setRowCount(rows);
     for (int r = 0; r < rows; ++r)
@@ -281,9 +283,12 @@ void TWatchForm::Refresh() {
             } else {
                 continue;
             }
-            // A value wider than its column shows whole in a tool tip.
-            const bool clipped =
-                FWatchList->fontMetrics().horizontalAdvance(text) + 8 > FWatchList->columnWidth(c);
+            // The Type and Value columns grow up to the widest date (with room for bold when
+            // forced); a text wider than its column shows whole in a tool tip.
+            const int needed = FWatchList->fontMetrics().horizontalAdvance(text) + 8;
+            if ((c == 1 || c == 2) && needed + 8 > FWatchList->columnWidth(c))
+                FWatchList->setColumnWidth(c, std::min(needed + 8, widest));
+            const bool clipped = needed > FWatchList->columnWidth(c);
             if (!RowForced(r + 1))
                 item->setToolTip(clipped ? text : QString());
         }

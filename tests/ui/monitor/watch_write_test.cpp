@@ -23,7 +23,7 @@ const QByteArray PROGRAM = "PROGRAM MAIN\n"
                            "    START AT %IX0.0 : BOOL\n"
                            "    LAMP AT %QX0.1 : BOOL\n"
                            "    COUNT : INT\n"
-                           "    KEEP : INT; GAIN : REAL; SHIFT : TOD;\n"
+                           "    KEEP : INT; GAIN : REAL; SHIFT : TOD; STAMP : DT := DT#2024-01-15-12:30:00;\n"
                            "END_VAR\n"
                            "    LD START\n"
                            "    ST LAMP\n"
@@ -155,6 +155,10 @@ private slots:
         Step(8);
         QCOMPARE(ValueOf(w, QStringLiteral("SHIFT")), QStringLiteral("TOD#06:30:00.5"));
         QVERIFY(w->RowForced(shift));
+        // The Value column has grown to show a date and time whole.
+        const int stampRow = RowOf(w, QStringLiteral("STAMP")) - 1;
+        QCOMPARE(w->WatchList()->item(stampRow, 2)->text(), QStringLiteral("DT#2024-01-15-12:30:00"));
+        QVERIFY(w->WatchList()->item(stampRow, 2)->toolTip().isEmpty());
         Shot(w, "watch_real_and_date");
         QVERIFY(!w->ForceRow(gain, "TOD#06:30:00"));
         QCOMPARE(ide->Prompts.Messages.back(),
