@@ -80,8 +80,13 @@ std::string TimeOfDayLiteralText(int64_t ms) {
 }
 
 std::string DateAndTimeLiteralText(int64_t ms) {
-    const int64_t days = FloorDiv(ms, MS_PER_DAY);
-    return "DT#" + CivilText(days) + "-" + ClockText(ms - days * MS_PER_DAY);
+    // Any bit pattern of the memory shows without overflow.
+    int64_t days = ms / MS_PER_DAY, rest = ms % MS_PER_DAY;
+    if (rest < 0) {
+        rest += MS_PER_DAY;
+        --days;
+    }
+    return "DT#" + CivilText(days) + "-" + ClockText(rest);
 }
 
 } // namespace korvo

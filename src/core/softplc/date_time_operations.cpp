@@ -120,6 +120,8 @@ void TSoftAG::DateTimeConversion(int32_t src, int32_t dst) {
     if (cr.DataType != srcType)
         RaiseTypeMismatch(srcType);
     const int64_t v = cr.Data.S64;
+    if (!InTypeRange(v, srcType)) // a value from outside (an AT variable the plant wrote)
+        throw ERuntimeError(std::string(rtmsg::ValueOutOfRangeOfType) + IECTYPES[size_t(src)].TypeName);
     int64_t r;
     if (srcType == TR_DATE_AND_TIME && dstType == TR_DATE)
         r = FloorDiv(v, MS_PER_DAY);

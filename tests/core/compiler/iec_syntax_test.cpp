@@ -311,6 +311,20 @@ TEST(IecSyntax, DateAndTimeOfDayRuntimeErrors) {
     }
 }
 
+// A DATE_AND_TIME written from outside with a value beyond the year 9999 is refused by the
+// conversions, as an integer beyond its type is.
+TEST(IecSyntax, DateAndTimeFromOutsideBeyondItsRange) {
+    ILMachine m;
+    ASSERT_TRUE(
+        m.Load("PROGRAM Main\nVAR x : DT; t : TOD; END_VAR\n  LD x\n  DT_TO_TOD\n  ST t\nEND_PROGRAM"))
+        << m.Error;
+    const int32_t adr = m.Find("x").adr;
+    for (int i = 0; i < 8; ++i)
+        m.AG.SetMemory(adr + i, i == 7 ? 0x80 : 0x00); // INT64_MIN
+    m.RunCycle();
+    EXPECT_EQ(m.AG.LastRuntimeError().Message, "CR value out of range of type DATE_AND_TIME");
+}
+
 TEST(IecSyntax, NegativeLiteralOperands) {
     const std::vector<FormCase> cases = {
         {"a signed number after an instruction is the untyped literal, as INT#-5 is typed",

@@ -60,4 +60,12 @@ TEST(DateTime, LiteralTexts) {
     EXPECT_EQ(DateAndTimeLiteralText(DT_MIN_MS), "DT#0001-01-01-00:00:00");
 }
 
+// A DATE_AND_TIME from outside (a plant, Modbus) may hold any bit pattern; it shows without
+// overflow, with a time of day within the day.
+TEST(DateTime, AnyDateAndTimeBitPatternShows) {
+    const std::string lowest = DateAndTimeLiteralText(INT64_MIN), highest = DateAndTimeLiteralText(INT64_MAX);
+    EXPECT_EQ(lowest.substr(lowest.size() - 13), "-16:47:04.192") << lowest;
+    EXPECT_EQ(highest.substr(highest.size() - 13), "-07:12:55.807") << highest;
+}
+
 } // namespace
