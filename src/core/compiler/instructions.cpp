@@ -289,9 +289,10 @@ void TPOUCompiler::InstructionLine(const TKeyword& k, std::string& line) {
 }
 
 // "1.5" or "REAL#2.0E-3": the element reader stops at the '.', so the fraction and exponent of
-// a number are taken on here.
+// a number are taken on here; before that the number after a sign ("-5") and the rest of a date
+// or time of day ("TOD#12:30:15").
 void TPOUCompiler::RealLiteralRest(std::string& text, std::string& line) {
-    LiteralRest(C, text, line); // a sign, a date or a time of day
+    LiteralRest(C, text, line);
     if (text.empty() || !(text.back() >= '0' && text.back() <= '9') || line.size() < 2 || line[0] != '.' ||
         !(line[1] >= '0' && line[1] <= '9'))
         return;
