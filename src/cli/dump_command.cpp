@@ -109,6 +109,10 @@ std::string OperandText(const TProjectDesc& p, const TPOUDesc& pou, const TAWLCo
             std::snprintf(buf, sizeof buf, "const[%" PRIu32 "] = ", c.OpdLong);
             return buf + RealString(c.DataType, v) + " : " + TypeName(p, c.DataType);
         }
+        if (IsDateType(c.DataType)) {
+            std::snprintf(buf, sizeof buf, "const[%" PRIu32 "] = ", c.OpdLong);
+            return buf + GetValString(c.DataType, DTDEC, 0, v) + " : " + TypeName(p, c.DataType);
+        }
         std::snprintf(buf, sizeof buf, "const[%" PRIu32 "] = %" PRId64 " : ", c.OpdLong, v.S64);
         return buf + TypeName(p, c.DataType);
     }

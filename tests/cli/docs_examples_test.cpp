@@ -65,6 +65,8 @@ TEST(DocsExamples, OutputsShownInTheManual) {
          "lamp = 0\n"},
         {{"run", "--print", "small", "--print", "mask", "--print", "wait", Example("literals.il")},
          "small = -100\nmask = 165\nwait = t#1m30s\n"},
+        {{"run", "--print", "shift_end", "--print", "day", "--print", "late", Example("dates.il")},
+         "shift_end = TOD#14:30:00\nday = D#2024-02-29\nlate = 1\n"},
         {{"run", "--print", "sum", "--print", "rest", "--print", "rolled", "--print", "inverted", "--print",
           "nested", Example("operations.il")},
          "sum = 44\nrest = 2\nrolled = 3\ninverted = 126\nnested = 2\n"},

@@ -33,6 +33,32 @@ TEST(CliRun, PrintsVariablesMembersAndDirectAddressesAsWritten) {
     EXPECT_EQ(r.err, "");
 }
 
+TEST(CliRun, DatesAndRealsAreShownAsLiteralsAndForcedByType) {
+    auto r = RunCli(
+        {"--print", "Stop", "--print", "Day", "--print", "Stamp", "--print", "Scaled", kFix + "calendar.il"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Stop = TOD#16:00:00\nDay = D#2024-02-29\nStamp = DT#2024-02-28-22:00:00\nScaled = 20.0\n");
+    r = RunCli({"--force", "Start=TOD#06:00:00.5", "--force", "Gain=-0.5", "--force",
+                "Stamp=DT#2023-12-31-21:00:00", "--print", "Stop", "--print", "Day", "--print", "Scaled",
+                kFix + "calendar.il"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Stop = TOD#14:30:00.5\nDay = D#2024-01-01\nScaled = -5.0\n");
+
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"Day=D#2023-02-29",
+         "korvo-cli run: --force Day: invalid value 'D#2023-02-29': Invalid date: February 2023 has 28 days"},
+        {"Start=12",
+         "korvo-cli run: --force Start: a TIME_OF_DAY is forced to a time of day such as TOD#12:30:00"},
+        {"Gain=T#1s", "korvo-cli run: --force Gain: a REAL is forced to a number such as 1.5 or -2.0E3"},
+    };
+    for (const auto& [force, message] : refused) {
+        r = RunCli({"--force", force, kFix + "calendar.il"});
+        EXPECT_EQ(r.exitCode, 3) << force;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), message);
+    }
+}
+
 TEST(CliRun, TracesEveryCycleAndAppliesWritesBeforeTheirCycle) {
     auto r = RunCli({"--cycles", "5", "--tick", "10", "--at", "2:%IX0.0=1", "--at", "4:%IW2=16#1234", "--at",
                      "5:%IB0=0", "--trace", "Count,Start,Motor,Delay.ET,LevelCopy", kFix + "plant.il"});

@@ -274,8 +274,16 @@ TUS64 TPOUCompiler::InitialLiteral(int32_t type, std::string& line, std::string&
     TUS64 value{};
     const TTypeDesc* td = GetTypeDesc(type, Project.TypeList);
     const std::string name = td ? td->TypeName : "?";
-    if (!GetLiteralValue(text, litType, value))
+    // A real number without a prefix is read in the precision of an LREAL variable.
+    const bool asLReal = type == TR_LREAL && text.find('#') == std::string::npos &&
+                         text.find_first_of(".eE") != std::string::npos;
+    if (!GetLiteralValue(asLReal ? "LREAL#" + text : text, litType, value))
         C.Fail("Literal of type " + name + " expected as initial value");
+    if (IsDateType(type)) {
+        if (litType != type)
+            C.Fail("Literal of type " + name + " expected as initial value");
+        return value;
+    }
     if (type == TR_REAL || type == TR_LREAL) {
         // Any real or integer literal, in the variable's precision.
         double d;

@@ -228,6 +228,11 @@ bool AlreadyDefined(const std::vector<std::string>& Ident1, const std::vector<st
 
 int32_t FindIECType(std::string_view ATypeName) {
     std::string u = UpperCase(ATypeName);
+    // The standard's short names.
+    if (u == "TOD")
+        u = "TIME_OF_DAY";
+    else if (u == "DT")
+        u = "DATE_AND_TIME";
     for (int32_t i = IECTYPEFIRST; i <= IECTYPELAST; ++i)
         if (IECTYPES[size_t(i)].TypeName == u) {
             if (!InSet(SUPPORTEDTYPES, i))

@@ -289,8 +289,10 @@ void TPOUCompiler::InstructionLine(const TKeyword& k, std::string& line) {
 }
 
 // "1.5" or "REAL#2.0E-3": the element reader stops at the '.', so the fraction and exponent of
-// a number are taken on here.
+// a number are taken on here; before that the number after a sign ("-5") and the rest of a date
+// or time of day ("TOD#12:30:15").
 void TPOUCompiler::RealLiteralRest(std::string& text, std::string& line) {
+    LiteralRest(C, text, line);
     if (text.empty() || !(text.back() >= '0' && text.back() <= '9') || line.size() < 2 || line[0] != '.' ||
         !(line[1] >= '0' && line[1] <= '9'))
         return;
@@ -380,7 +382,8 @@ std::vector<TPOUCompiler::TParam> TPOUCompiler::FormalList(const TPOUDesc& calle
                    " := " + UpperCase(text));
         }
         const int32_t t = OperandType(p.opd);
-        const bool untypedFits = t == TR_SLITERAL && m->DataType != TR_TIME && m->DataType < 0 && !p.inOut;
+        const bool untypedFits = t == TR_SLITERAL && m->DataType != TR_TIME && !IsDateType(m->DataType) &&
+                                 m->DataType < 0 && !p.inOut;
         if (t != m->DataType && !untypedFits) {
             const TTypeDesc* want = GetTypeDesc(m->DataType, Project.TypeList);
             const TTypeDesc* got = GetTypeDesc(t, Project.TypeList);

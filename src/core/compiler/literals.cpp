@@ -4,7 +4,9 @@
 
 #include "compiler/compile_error.h"
 #include "compiler/il_scanner.h"
+#include "model/date_time.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -15,6 +17,7 @@ namespace {
 
 constexpr int64_t kMaxLiteral = 2147483647;
 constexpr int64_t kMinLiteral = -2147483648LL;
+constexpr TTypeSet kDateTypes = TypeBit(DT_DATE) | TypeBit(DT_TIME_OF_DAY) | TypeBit(DT_DATE_AND_TIME);
 constexpr int64_t kSaturate = int64_t(1) << 40; // beyond every accepted value
 
 bool IsDigit(char c) {
@@ -134,6 +137,90 @@ bool ReadReal(std::string_view s, bool needPoint, double& value) {
     return true;
 }
 
+// An unsigned number of at least one digit at s[i...], saturated; false if there is no digit.
+bool ReadNumber(std::string_view s, size_t& i, int64_t& n) {
+    const size_t start = i;
+    n = 0;
+    while (i < s.size() && IsDigit(s[i])) {
+        n = std::min<int64_t>(n * 10 + (s[i] - '0'), 1000000000);
+        ++i;
+    }
+    return i > start;
+}
+
+const char* const kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                                   "July",    "August",   "September", "October", "November", "December"};
+
+// yyyy-mm-dd at s[i...] into days since 1970-01-01; a form error returns false, an impossible
+// date fails with a message that says what is wrong.
+bool ReadCivilDate(std::string_view s, size_t& i, int64_t& days) {
+    int64_t y, m, d;
+    if (!ReadNumber(s, i, y) || i >= s.size() || s[i++] != '-' || !ReadNumber(s, i, m) || i >= s.size() ||
+        s[i++] != '-' || !ReadNumber(s, i, d))
+        return false;
+    if (y < 1 || y > 9999)
+        throw ECompileError(std::string(msg::InvalidDate) + "year " + std::to_string(y) + " (1 to 9999)");
+    if (m < 1 || m > 12)
+        throw ECompileError(std::string(msg::InvalidDate) + "month " + std::to_string(m) + " (1 to 12)");
+    const int32_t last = DaysInMonth(int32_t(y), int32_t(m));
+    if (d < 1)
+        throw ECompileError(std::string(msg::InvalidDate) + "day " + std::to_string(d) + " (1 to " +
+                            std::to_string(last) + ")");
+    if (d > last)
+        throw ECompileError(msg::InvalidDate + std::string(kMonthNames[m - 1]) + " " + std::to_string(y) +
+                            " has " + std::to_string(last) + " days");
+    days = DaysFromCivil({int32_t(y), int32_t(m), int32_t(d)});
+    return true;
+}
+
+// hh:mm:ss[.fff] at s[i...] into milliseconds since midnight, as ReadCivilDate.
+bool ReadDaytime(std::string_view s, size_t& i, int64_t& ms) {
+    int64_t h, m, sec;
+    if (!ReadNumber(s, i, h) || i >= s.size() || s[i++] != ':' || !ReadNumber(s, i, m) || i >= s.size() ||
+        s[i++] != ':' || !ReadNumber(s, i, sec))
+        return false;
+    int64_t frac = 0;
+    if (i < s.size() && s[i] == '.') {
+        const size_t start = ++i;
+        int64_t f;
+        if (!ReadNumber(s, i, f))
+            return false;
+        const size_t digits = i - start;
+        if (digits > 3)
+            throw ECompileError(std::string(msg::InvalidTimeOfDay) +
+                                "more than 3 digits of a second (values are counted in milliseconds)");
+        frac = f * (digits == 1 ? 100 : digits == 2 ? 10 : 1);
+    }
+    if (h > 23)
+        throw ECompileError(std::string(msg::InvalidTimeOfDay) + "hour " + std::to_string(h) + " (0 to 23)");
+    if (m > 59)
+        throw ECompileError(std::string(msg::InvalidTimeOfDay) + "minute " + std::to_string(m) +
+                            " (0 to 59)");
+    if (sec > 59)
+        throw ECompileError(std::string(msg::InvalidTimeOfDay) + "second " + std::to_string(sec) +
+                            " (0 to 59)");
+    ms = ((h * 60 + m) * 60 + sec) * 1000 + frac;
+    return true;
+}
+
+// The text after D#, TOD# or DT# (and their long prefixes) for the type index t.
+void ReadDateValue(std::string_view s, int32_t t, TUS64& value) {
+    size_t i = 0;
+    int64_t days = 0, ms = 0;
+    bool ok;
+    if (t == DT_DATE)
+        ok = ReadCivilDate(s, i, days);
+    else if (t == DT_TIME_OF_DAY)
+        ok = ReadDaytime(s, i, ms);
+    else
+        ok = ReadCivilDate(s, i, days) && i < s.size() && s[i++] == '-' && ReadDaytime(s, i, ms);
+    if (!ok || i != s.size())
+        throw ECompileError(t == DT_DATE          ? msg::DateExpected
+                            : t == DT_TIME_OF_DAY ? msg::TimeOfDayExpected
+                                                  : msg::DateAndTimeExpected);
+    value.S64 = t == DT_DATE ? days : t == DT_TIME_OF_DAY ? ms : days * MS_PER_DAY + ms;
+}
+
 } // namespace
 
 bool GetLiteralValue(std::string_view Src, int32_t& DataType, TUS64& LitValue) {
@@ -145,9 +232,15 @@ bool GetLiteralValue(std::string_view Src, int32_t& DataType, TUS64& LitValue) {
     size_t hash = s.find('#');
     if (hash != std::string::npos) {
         std::string prefix = s.substr(0, hash);
-        if (prefix == "D" || prefix == "DATE" || prefix == "TOD" || prefix == "TIME_OF_DAY" ||
-            prefix == "DT" || prefix == "DATE_AND_TIME")
-            throw ECompileError(msg::DateNotSupported);
+        const int32_t date = prefix == "D" || prefix == "DATE"             ? DT_DATE
+                             : prefix == "TOD" || prefix == "TIME_OF_DAY"  ? DT_TIME_OF_DAY
+                             : prefix == "DT" || prefix == "DATE_AND_TIME" ? DT_DATE_AND_TIME
+                                                                           : -1;
+        if (date >= 0) {
+            ReadDateValue(std::string_view(s).substr(hash + 1), date, LitValue);
+            DataType = TypeRef(date);
+            return true;
+        }
         int32_t t = prefix == "T" ? DT_TIME : FindIECType(prefix);
         if (t >= 0) {
             typeIndex = t;
@@ -263,6 +356,26 @@ bool GetLiteralValue(std::string_view Src, int32_t& DataType, TUS64& LitValue) {
     return true;
 }
 
+void LiteralRest(TCompileContext& C, std::string& Text, std::string& Line) {
+    if ((Text == "-" || Text == "+") && !Line.empty() && IsDigit(Line[0])) {
+        Text += GetNextElementX(C, Line, "#");
+        return;
+    }
+    const size_t hash = Text.find('#');
+    if (hash == std::string::npos)
+        return;
+    const std::string prefix = UpperCase(std::string_view(Text).substr(0, hash));
+    if (prefix != "D" && prefix != "DATE" && prefix != "TOD" && prefix != "TIME_OF_DAY" && prefix != "DT" &&
+        prefix != "DATE_AND_TIME")
+        return;
+    size_t n = 0;
+    while (n < Line.size() && (IsDigit(Line[n]) || Line[n] == ':' || Line[n] == '.' || Line[n] == '-'))
+        ++n;
+    Text += Line.substr(0, n);
+    Line.erase(0, n);
+    C.ACHINDEX += int32_t(n);
+}
+
 bool GetDirectAdr(std::string_view Src, int32_t& ByteAdr, uint8_t& BitAdr, int16_t& DataSize,
                   int32_t& DataType, int32_t& AdrType) {
     std::string s = UpperCase(Src);
@@ -352,6 +465,10 @@ bool IsTypeConvFunc(std::string_view Src, int32_t& InType, int32_t& OutType) {
     int32_t b = FindIECType(std::string_view(s).substr(to + 4));
     if (a < 0 || b < 0)
         return false;
+    const bool date = InSet(kDateTypes, a) || InSet(kDateTypes, b);
+    if (date && !((a == DT_DATE_AND_TIME && (b == DT_DATE || b == DT_TIME_OF_DAY)) ||
+                  (a == DT_TIME && b == DT_TIME_OF_DAY) || (a == DT_TIME_OF_DAY && b == DT_TIME)))
+        throw ECompileError(msg::DateConversionNotSupported);
     InType = a;
     OutType = b;
     return true;

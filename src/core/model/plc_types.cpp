@@ -31,9 +31,10 @@ const std::array<TTypeDesc, IECTYPECOUNT> IECTYPES = {{
     {"REAL", 32, TDT_Type::NUMERIC, -1, Bytes8()},
     {"LREAL", 64, TDT_Type::NUMERIC, -1, Bytes8()},
     {"TIME", 32, TDT_Type::NUMERIC, -1, Bytes8()},
-    {"DATE", 24, TDT_Type::NUMERIC, -1, Bytes8({0x21, 0x02})},
-    {"TIME_OF_DAY", 24, TDT_Type::NUMERIC, -1, Bytes8()},
-    {"DATE_AND_TIME", 48, TDT_Type::NUMERIC, -1, Bytes8({0x00, 0x00, 0x00, 0x21, 0x02})},
+    // Counts from 1970-01-01 (model/date_time.h): days, milliseconds of the day, milliseconds.
+    {"DATE", 32, TDT_Type::NUMERIC, -1, Bytes8()},
+    {"TIME_OF_DAY", 32, TDT_Type::NUMERIC, -1, Bytes8()},
+    {"DATE_AND_TIME", 64, TDT_Type::NUMERIC, -1, Bytes8()},
     {"STRING", -1, TDT_Type::STRUCT, -1, Bytes8()},
 }};
 

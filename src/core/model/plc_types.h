@@ -99,7 +99,15 @@ constexpr bool InSet(TTypeSet set, int32_t index) {
 constexpr TTypeSet SUPPORTEDTYPES =
     TypeBit(DT_BOOL) | TypeBit(DT_BYTE) | TypeBit(DT_WORD) | TypeBit(DT_DWORD) | TypeBit(DT_SINT) |
     TypeBit(DT_INT) | TypeBit(DT_DINT) | TypeBit(DT_USINT) | TypeBit(DT_UINT) | TypeBit(DT_UDINT) |
-    TypeBit(DT_TIME) | TypeBit(DT_REAL) | TypeBit(DT_LREAL);
+    TypeBit(DT_TIME) | TypeBit(DT_REAL) | TypeBit(DT_LREAL) | TypeBit(DT_DATE) | TypeBit(DT_TIME_OF_DAY) |
+    TypeBit(DT_DATE_AND_TIME);
+constexpr int32_t TR_DATE = TypeRef(DT_DATE);                   // -17
+constexpr int32_t TR_TIME_OF_DAY = TypeRef(DT_TIME_OF_DAY);     // -18
+constexpr int32_t TR_DATE_AND_TIME = TypeRef(DT_DATE_AND_TIME); // -19
+// DATE, TIME_OF_DAY or DATE_AND_TIME.
+constexpr bool IsDateType(int32_t typeRef) {
+    return typeRef <= TR_DATE && typeRef >= TR_DATE_AND_TIME;
+}
 constexpr int32_t TR_REAL = TypeRef(DT_REAL);   // -14
 constexpr int32_t TR_LREAL = TypeRef(DT_LREAL); // -15
 constexpr TTypeSet IEC_ANY_INT = TypeBit(DT_SINT) | TypeBit(DT_INT) | TypeBit(DT_DINT) | TypeBit(DT_LINT) |

@@ -74,12 +74,16 @@ std::vector<TForceEntry> ListForces(const TSoftAG& ag, const TProjectDesc& proje
             e.Name = DirectAddressName(f.Adr, f.Bit, f.DataType);
         const TTypeDesc* td = GetTypeDesc(f.DataType, project.TypeList);
         e.TypeName = td ? td->TypeName : "???";
-        TUS64 v{};
-        v.S64 = f.Value;
-        e.Value = GetValString(f.DataType, DTDEC, 0, v);
+        e.Value = ForceValueText(f.DataType, f.Value);
         out.push_back(std::move(e));
     }
     return out;
+}
+
+std::string ForceValueText(int32_t dataType, int64_t value) {
+    TUS64 v{};
+    v.S64 = value;
+    return GetValString(dataType, DTDEC, 0, v);
 }
 
 std::string ForceValueHint(int32_t dataType) {
@@ -87,6 +91,14 @@ std::string ForceValueHint(int32_t dataType) {
         return "TRUE or FALSE (1 or 0)";
     if (dataType == TR_TIME)
         return "a duration such as T#1s500ms";
+    if (dataType == TR_REAL || dataType == TR_LREAL)
+        return "a number such as 1.5, -20 or 2.0E3";
+    if (dataType == TR_DATE)
+        return "a date such as D#2024-01-15";
+    if (dataType == TR_TIME_OF_DAY)
+        return "a time of day such as TOD#12:30:00 or TOD#08:00:00.5";
+    if (dataType == TR_DATE_AND_TIME)
+        return "a date and time such as DT#2024-01-15-12:30:00";
     const int32_t bits = TypeBits(dataType);
     const int32_t dt = -dataType - 1;
     const bool isSigned = dt >= DT_SINT && dt <= DT_LINT;

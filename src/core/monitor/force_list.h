@@ -27,5 +27,8 @@ std::string DirectAddressName(int32_t adr, uint8_t bit, int32_t dataType);
 // What a force value of the type looks like, for the value dialog:
 // BOOL "TRUE or FALSE (1 or 0)", TIME "a duration such as T#1s500ms", INT "-32768 to 32767 ...".
 std::string ForceValueHint(int32_t dataType);
+// A forced value as the watch window shows it ("1", "-5", "t#1s", "2.5", "TOD#06:30:00"); the
+// text reads back to the same value as a force value.
+std::string ForceValueText(int32_t dataType, int64_t value);
 
 } // namespace korvo

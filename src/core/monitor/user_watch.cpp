@@ -12,20 +12,6 @@ std::string Trimmed(const std::string& s) {
     return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
 }
 
-// Bytes a written value covers; 0 for types that cannot be written this way.
-int WriteBytes(int32_t dataType) {
-    const int32_t t = -dataType - 1;
-    if (t < 0 || t >= IECTYPECOUNT)
-        return 0;
-    if (t == DT_BOOL)
-        return 1;
-    if (t <= DT_ULINT || t == DT_TIME) {
-        const int32_t bits = IECTYPES[size_t(t)].DataSize;
-        return bits == 8 || bits == 16 || bits == 32 || bits == 64 ? bits / 8 : 0;
-    }
-    return 0;
-}
-
 } // namespace
 
 void TUserWatchList::SetNames(const std::vector<std::string>& names, const TProjectDesc* project) {
@@ -99,14 +85,14 @@ std::string TUserWatchList::OutsideText(const TSoftAG& ag, int row) const {
 }
 
 std::string WriteOnce(TSoftAG& ag, const TForceTarget& t, int64_t value) {
-    const int n = WriteBytes(t.DataType);
+    const int n = ForceValueBytes(t.DataType);
     const int32_t type = -t.DataType - 1;
     const std::string typeName = type >= 0 && type < IECTYPECOUNT ? IECTYPES[size_t(type)].TypeName : "this";
     if (n == 0)
         return "A variable of type " + typeName + " cannot be written";
     if (t.Adr < 0 || t.Adr + n > DMEMSIZE || t.Bit > 7)
         return "Address outside the data memory";
-    if (t.DataType == TR_BOOL ? (value != 0 && value != 1) : (n < 8 && !TSoftAG::CheckRange(value, type)))
+    if (!ForceValueInRange(t.DataType, value))
         return "Value out of range of type " + typeName;
     if (t.DataType == TR_BOOL) {
         const uint8_t mask = uint8_t(1u << t.Bit);

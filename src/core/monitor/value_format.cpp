@@ -1,6 +1,8 @@
 // Value formatting for the watch window and the CLI.
 #include "monitor/value_format.h"
 
+#include "model/date_time.h"
+
 #include <charconv>
 #include <cstring>
 
@@ -52,6 +54,12 @@ std::string GetValString(int32_t DataType, TDisplayType DisplayType, uint8_t Bit
         return TimeString(Value.U32, Value.U32 == 0);
     if (DataType == TR_BOOL)
         return (Value.U8 >> (BitAdr & 7)) & 1 ? "1" : "0";
+    if (DataType == TR_DATE)
+        return DateLiteralText(Value.S32);
+    if (DataType == TR_TIME_OF_DAY)
+        return TimeOfDayLiteralText(Value.U32);
+    if (DataType == TR_DATE_AND_TIME)
+        return DateAndTimeLiteralText(Value.S64);
     if ((DataType == TypeRef(DT_REAL) || DataType == TypeRef(DT_LREAL)) && DisplayType == DTDEC)
         return RealString(DataType, Value);
     if (DataType > -2 || DataType < -15)

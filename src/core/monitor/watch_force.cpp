@@ -30,7 +30,7 @@ bool WatchRowForceTarget(const TSoftAG& ag, const TWatchModel& model, int row, T
     }
     const TWatchInfo& w = rows[size_t(row - 1)];
     const int32_t t = -w.DataType - 1;
-    if (t < 0 || t >= IECTYPECOUNT || (t > DT_ULINT && t != DT_TIME)) {
+    if (t < 0 || t >= IECTYPECOUNT || t == DT_STRING) {
         error = "A variable of this type cannot be forced";
         return false;
     }

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace korvo {
@@ -98,6 +100,28 @@ std::vector<std::string> StringsOf(const toml::node& n, const std::string& key) 
     return out;
 }
 
+std::string DateText(const toml::date& d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04u-%02u-%02u", unsigned(d.year), unsigned(d.month), unsigned(d.day));
+    return buf;
+}
+
+// hh:mm:ss with the fraction of a second as written (nanoseconds, trailing zeros dropped).
+std::string TimeText(const toml::time& t) {
+    char buf[48];
+    int n = std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", unsigned(t.hour), unsigned(t.minute),
+                          unsigned(t.second));
+    if (t.nanosecond != 0) {
+        char frac[16];
+        std::snprintf(frac, sizeof frac, ".%09u", unsigned(t.nanosecond));
+        size_t len = std::strlen(frac);
+        while (frac[len - 1] == '0')
+            frac[--len] = '\0';
+        std::snprintf(buf + n, sizeof buf - size_t(n), "%s", frac);
+    }
+    return buf;
+}
+
 TScenarioValue ValueOf(const toml::node& n, const std::string& name) {
     TScenarioValue v;
     v.Pos = PosOf(n.source());
@@ -115,6 +139,21 @@ TScenarioValue ValueOf(const toml::node& n, const std::string& name) {
         v.Literal = std::string(s->get());
         if (v.Literal.empty())
             Fail(n.source(), "the value of '" + name + "' is an empty string");
+    } else if (n.is_date() || n.is_time() || n.is_date_time()) {
+        // TOML's own dates and times stand for the IL literals: 2024-01-15 is D#2024-01-15,
+        // 12:30:00 is TOD#12:30:00, 2024-01-15T12:30:00 is DT#2024-01-15-12:30:00.
+        v.Kind = TScenarioValue::TKind::Literal;
+        if (auto d = n.as_date())
+            v.Literal = "D#" + DateText(d->get());
+        else if (auto t = n.as_time())
+            v.Literal = "TOD#" + TimeText(t->get());
+        else {
+            const toml::date_time& dt = n.as_date_time()->get();
+            if (dt.offset)
+                Fail(n.source(),
+                     "the value of '" + name + "' has a time zone; PLC dates and times have none");
+            v.Literal = "DT#" + DateText(dt.date) + "-" + TimeText(dt.time);
+        }
     } else {
         Fail(n.source(), "the value of '" + name +
                              "' must be a boolean, a number or a string with an IL literal, not " +

@@ -193,6 +193,11 @@ struct TScenarioRunner::TBoundTest {
             }
             return b;
         }
+        if (IsDateType(n.Type) && v.Kind != K::Literal)
+            throw wrong(std::string("write a literal such as ") + (n.Type == TR_DATE ? "\"D#2024-01-15\""
+                                                                   : n.Type == TR_TIME_OF_DAY
+                                                                       ? "\"TOD#12:30:00\""
+                                                                       : "\"DT#2024-01-15-12:30:00\""));
         int64_t value = 0;
         if (v.Kind == K::Bool) {
             if (ti != DT_BOOL)
@@ -363,9 +368,6 @@ bool TScenarioRunner::Bind(const TScenarioFile& file, const TProjectDesc& projec
                 for (const auto& a : s.Force) {
                     const TBoundValue v = b->Bind(project, a);
                     const TBoundName& n = b->Names[v.Name];
-                    if (IsReal(n.Type))
-                        throw TBindFailure{a.Pos, "'" + a.Name + "' is " + TypeName(n.Type) +
-                                                      ", which cannot be forced"};
                     force.push_back(TBoundForce{TForceTarget{n.Adr, n.Bit, n.Type}, v.Value.S64});
                 }
                 for (const auto& name : s.Release) {

@@ -1,6 +1,7 @@
 // Instruction execution: one bytecode instruction per ClockCmd, with the run-time type checks, and
 // the loop that runs instructions up to the next source line.
 // Hot path: no allocation (except a CR level's first use) and no string work unless an error is raised.
+#include "model/date_time.h"
 #include "softplc/runtime_messages.h"
 #include "softplc/soft_plc.h"
 
@@ -12,7 +13,8 @@ namespace korvo {
 namespace {
 
 // Type classes of the CR and operand checks.
-enum TClass : uint8_t { C_EMPTY, C_BIT, C_NUM, C_TIME, C_SLIT, C_FB, C_OTHER, C_REAL };
+// C_REAL and C_DATE come last: their stores check the type (see OP_ST).
+enum TClass : uint8_t { C_EMPTY, C_BIT, C_NUM, C_TIME, C_SLIT, C_FB, C_OTHER, C_REAL, C_DATE };
 
 // What execution needs of a type, by slot: IEC table index 0..19, 20 the untyped literal,
 // 21 the empty CR, 22 anything else (function block types).
@@ -46,14 +48,17 @@ constexpr TTypeInfo kTypes[23] = {
     {C_REAL, 4, 4, false, 0, 32, kNone, 0},                   // REAL (the bits of a float)
     {C_REAL, 8, 8, false, 0, 64, kNone, 0},                   // LREAL (the bits of a double)
     {C_TIME, 4, 4, true, 0, 32, -2147483648LL, 2147483647LL}, // TIME
-    {C_OTHER, 0, 3, false, 0, 24, kNone, 0},                  // DATE
-    {C_OTHER, 0, 3, false, 0, 24, kNone, 0},                  // TIME_OF_DAY
-    {C_OTHER, 0, 6, false, 0, 48, kNone, 0},                  // DATE_AND_TIME
+    {C_DATE, 4, 4, true, 0, 32, -719162, 2932896},            // DATE (days)
+    {C_DATE, 4, 4, false, 0, 32, 0, 86399999},                // TIME_OF_DAY (ms of the day)
+    {C_DATE, 8, 8, true, 0, 64, DT_MIN_MS, DT_MAX_MS},        // DATE_AND_TIME (ms)
     {C_OTHER, 0, 0, false, 0, 0, kNone, 0},                   // STRING
     {C_SLIT, 8, 4, false, 0, 32, INT64_MIN, INT64_MAX},       // untyped literal
     {C_EMPTY, 0, 0, false, 0, 0, kNone, 0},                   // empty CR
     {C_FB, 0, 0xFF, false, 0, 0, kNone, 0},                   // function block types
 };
+
+static_assert(kTypes[DT_DATE].lo == DATE_MIN_DAYS && kTypes[DT_DATE].hi == DATE_MAX_DAYS);
+static_assert(kTypes[DT_TIME_OF_DAY].hi == MS_PER_DAY - 1);
 
 inline int Slot(int32_t t) {
     const uint32_t i = uint32_t(-int64_t(t) - 1);
@@ -381,6 +386,11 @@ bool TSoftAG::RunProgram() {
         RealOperation(op, opd, opdType);
         return;
     }
+    if ((crInfo.cls == C_DATE || (crType == TR_SLITERAL && IsDateType(opdType))) && op != OP_ST)
+        [[unlikely]] {
+        DateTimeOperation(op, opd, opdType);
+        return;
+    }
 
     // CR class check.
     switch (crInfo.cls) {
@@ -544,7 +554,7 @@ bool TSoftAG::RunProgram() {
             StoreByte(addr, bit ? uint8_t(old | mask) : uint8_t(old & ~mask));
             return;
         }
-        if ((kTypes[ts].cls == C_REAL || crInfo.cls == C_REAL) && crType != cmd.DataType) [[unlikely]]
+        if ((kTypes[ts].cls >= C_REAL || crInfo.cls >= C_REAL) && crType != cmd.DataType) [[unlikely]]
             RaiseTypeMismatch(cmd.DataType);
         int32_t n = kTypes[ts].store;
         if (n == 0xFF) {
@@ -636,6 +646,11 @@ void TSoftAG::Control(const TAWLCommand& cmd, uint16_t op) {
             Fail(rtmsg::CREmpty);
         if (kTypes[src].cls == C_REAL || kTypes[dst].cls == C_REAL) {
             RealConversion(src, dst);
+            ++D.IP[lvl];
+            return;
+        }
+        if (kTypes[src].cls == C_DATE || kTypes[dst].cls == C_DATE) {
+            DateTimeConversion(src, dst);
             ++D.IP[lvl];
             return;
         }

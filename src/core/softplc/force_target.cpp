@@ -5,6 +5,8 @@
 #include "softplc/soft_plc.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstring>
 
 namespace korvo {
 
@@ -93,16 +95,59 @@ bool ParseForceValue(int32_t DataType, const std::string& textIn, int64_t& value
     int32_t litType = 0;
     TUS64 lit{};
     bool ok = false;
+    std::string why;
+    // A number without a prefix is read in the precision of an LREAL target.
+    const bool asLReal =
+        DataType == TR_LREAL && !text.empty() && text.find('#') == std::string::npos &&
+        (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+');
     try {
-        ok = !text.empty() && GetLiteralValue(text, litType, lit);
-    } catch (const std::exception&) {
+        ok = !text.empty() && GetLiteralValue(asLReal ? "LREAL#" + text : text, litType, lit);
+    } catch (const std::exception& e) {
         ok = false;
+        why = e.what();
     }
     if (!ok) {
-        error = "invalid value '" + text + "'";
+        error = "invalid value '" + text + "'" + (why.empty() ? "" : ": " + why);
         return false;
     }
     const bool untyped = litType == TR_SLITERAL;
+    if (DataType == TR_REAL || DataType == TR_LREAL) {
+        // A real or an integer literal, as the bits of the variable's float or double.
+        double d;
+        if (untyped) {
+            d = double(lit.S64);
+        } else if (litType == TR_REAL) {
+            float f;
+            std::memcpy(&f, &lit.U32, 4);
+            d = f;
+        } else if (litType == TR_LREAL) {
+            std::memcpy(&d, &lit.U64, 8);
+        } else {
+            error = std::string(DataType == TR_REAL ? "a REAL" : "an LREAL") +
+                    " is forced to a number such as 1.5 or -2.0E3";
+            return false;
+        }
+        TUS64 bits{};
+        if (DataType == TR_LREAL) {
+            std::memcpy(&bits.U64, &d, 8);
+        } else {
+            const float f = float(d);
+            if (!std::isfinite(f)) {
+                error = "value '" + text + "' is out of the range of REAL";
+                return false;
+            }
+            std::memcpy(&bits.U32, &f, 4);
+        }
+        value = bits.S64;
+        return true;
+    }
+    if (IsDateType(DataType) && litType != DataType) {
+        error = DataType == TR_DATE          ? "a DATE is forced to a date such as D#2024-01-15"
+                : DataType == TR_TIME_OF_DAY ? "a TIME_OF_DAY is forced to a time of day such as TOD#12:30:00"
+                                             : "a DATE_AND_TIME is forced to a date and time such as "
+                                               "DT#2024-01-15-12:30:00";
+        return false;
+    }
     if (DataType == TR_BOOL) {
         if (!(litType == TR_BOOL || (untyped && (lit.S64 == 0 || lit.S64 == 1)))) {
             error = "a BOOL is forced to 0, 1, TRUE or FALSE";
@@ -119,6 +164,27 @@ bool ParseForceValue(int32_t DataType, const std::string& textIn, int64_t& value
     }
     value = lit.S64;
     return true;
+}
+
+int ForceValueBytes(int32_t DataType) {
+    const int32_t t = -DataType - 1;
+    if (t < 0 || t >= IECTYPECOUNT || t == DT_STRING)
+        return 0;
+    if (t == DT_BOOL)
+        return 1;
+    const int32_t bits = IECTYPES[size_t(t)].DataSize;
+    return bits == 8 || bits == 16 || bits == 32 || bits == 64 ? bits / 8 : 0;
+}
+
+bool ForceValueInRange(int32_t DataType, int64_t Value) {
+    const int n = ForceValueBytes(DataType);
+    if (DataType == TR_BOOL)
+        return Value == 0 || Value == 1;
+    if (DataType == TR_REAL)
+        return uint64_t(Value) <= 0xFFFFFFFFu;
+    if (n == 8 && !IsDateType(DataType))
+        return true; // every bit pattern of LWORD, LINT, ULINT, LREAL
+    return n > 0 && TSoftAG::CheckRange(Value, -DataType - 1);
 }
 
 } // namespace korvo

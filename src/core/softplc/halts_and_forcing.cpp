@@ -1,5 +1,6 @@
 // Breakpoint halts and forcing: the parts of the soft PLC that only cost when they are used.
 #include "softplc/breakpoints.h"
+#include "softplc/force_target.h"
 #include "softplc/soft_plc.h"
 
 #include <algorithm>
@@ -60,22 +61,6 @@ bool TSoftAG::AtBreakpoint() {
 
 namespace {
 
-// Bytes a forced value of an elementary type covers; 0 for types that cannot be forced.
-int ForceBytes(int32_t DataType) {
-    const int32_t t = -DataType - 1;
-    if (t < 0 || t >= IECTYPECOUNT)
-        return 0;
-    if (t == DT_BOOL)
-        return 1;
-    if (t <= DT_ULINT || t == DT_TIME) {
-        const int32_t bits = IECTYPES[size_t(t)].DataSize;
-        if (bits == 8 || bits == 16 || bits == 32 || bits == 64)
-            return bits / 8;
-        return 0;
-    }
-    return 0;
-}
-
 bool SameTarget(const TSoftAG::TForce& f, int32_t Adr, uint8_t Bit, int32_t DataType) {
     return f.Adr == Adr && f.DataType == DataType && (DataType != TR_BOOL || f.Bit == Bit);
 }
@@ -99,7 +84,7 @@ void TSoftAG::RebuildForces() {
                 uint8_t(f.Value & 1 ? FForceValue[size_t(f.Adr)] | m : FForceValue[size_t(f.Adr)] & ~m);
             continue;
         }
-        const int n = ForceBytes(f.DataType);
+        const int n = ForceValueBytes(f.DataType);
         for (int i = 0; i < n; ++i) {
             FForceMask[size_t(f.Adr + i)] = 0xFF;
             FForceValue[size_t(f.Adr + i)] = uint8_t(uint64_t(f.Value) >> (8 * i));
@@ -108,14 +93,14 @@ void TSoftAG::RebuildForces() {
 }
 
 std::string TSoftAG::Force(int32_t Adr, uint8_t Bit, int32_t DataType, int64_t Value) {
-    const int n = ForceBytes(DataType);
+    const int n = ForceValueBytes(DataType);
     const int32_t t = -DataType - 1;
     const std::string typeName = t >= 0 && t < IECTYPECOUNT ? IECTYPES[size_t(t)].TypeName : "this";
     if (n == 0)
         return "A variable of type " + typeName + " cannot be forced";
     if (Adr < 0 || Adr + n > DMEMSIZE || Bit > 7)
         return "Address outside the data memory";
-    if (DataType == TR_BOOL ? (Value != 0 && Value != 1) : (n < 8 && !CheckRange(Value, -DataType - 1)))
+    if (!ForceValueInRange(DataType, Value))
         return "Value out of range of type " + typeName;
     for (int32_t i = Adr; i < Adr + n && i < NUME; ++i)
         if (!FForceActive || !FForceMask[size_t(i)])

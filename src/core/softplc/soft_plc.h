@@ -308,6 +308,11 @@ private:
     void RealOperation(uint16_t op, int64_t opd, int32_t opdType);
     // A conversion from or to REAL or LREAL (real_operations.cpp).
     void RealConversion(int32_t src, int32_t dst);
+    // An operation on a DATE, TIME_OF_DAY or DATE_AND_TIME current result, or on a date operand
+    // meeting a literal (date_time_operations.cpp).
+    void DateTimeOperation(uint16_t op, int64_t opd, int32_t opdType);
+    // A conversion from or to DATE, TIME_OF_DAY or DATE_AND_TIME (date_time_operations.cpp).
+    void DateTimeConversion(int32_t src, int32_t dst);
     void Control(const TAWLCommand& cmd, uint16_t op);
     int32_t OperandAddress(const TAWLCommand& cmd, int32_t bytes) const;
     // Absolute and by-reference operands (references.cpp): the byte, and in bit the bit, of an

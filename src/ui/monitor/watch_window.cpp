@@ -190,7 +190,8 @@ void TWatchForm::ForceClicked() {
         return;
     const auto& w = FModel.CurrentList().Rows[size_t(row - 1)];
     const TSoftAG::TForce* f = FSoftAG.FindForce(t.Adr, t.Bit, t.DataType);
-    const QString initial = f ? QString::number(f->Value) : QString();
+    // The current force in the form it is typed (a REAL's value is the bits of its float).
+    const QString initial = f ? QString::fromStdString(ForceValueText(f->DataType, f->Value)) : QString();
     const auto text = AskValue(
         QStringLiteral("Value of %1 (%2):")
             .arg(QString::fromStdString(w.VarName), QString::fromStdString(ForceValueHint(t.DataType))),
@@ -206,9 +207,10 @@ void TWatchForm::WriteClicked() {
     if (!RowTarget(row, t, error) || !AskWriteValue)
         return;
     const auto& w = FModel.CurrentList().Rows[size_t(row - 1)];
-    const auto text = AskWriteValue(QStringLiteral("Write once into %1 (42, 16#2A, 2#101010, TRUE, T#1s):")
-                                        .arg(QString::fromStdString(w.VarName)),
-                                    QString());
+    const auto text = AskWriteValue(
+        QStringLiteral("Write once into %1 (%2):")
+            .arg(QString::fromStdString(w.VarName), QString::fromStdString(ForceValueHint(t.DataType))),
+        QString());
     if (text)
         WriteRow(row, *text);
 }
@@ -265,6 +267,8 @@ void TWatchForm::Refresh() {
     if (FUserWatches && isVisible())
         FUserWatches->Refresh();
     const int rows = FModel.RowCount() - 1;
+    const int widest =
+        FWatchList->fontMetrics().horizontalAdvance(QStringLiteral("DT#9999-12-31-23:59:59.999")) + 16;
     if (FWatchList->rowCount() != rows)
         FWatchList->setRowCount(rows);
     for (int r = 0; r < rows; ++r)
@@ -279,9 +283,12 @@ void TWatchForm::Refresh() {
             } else {
                 continue;
             }
-            // A value wider than its column shows whole in a tool tip.
-            const bool clipped =
-                FWatchList->fontMetrics().horizontalAdvance(text) + 8 > FWatchList->columnWidth(c);
+            // The Type and Value columns grow up to the widest date (with room for bold when
+            // forced); a text wider than its column shows whole in a tool tip.
+            const int needed = FWatchList->fontMetrics().horizontalAdvance(text) + 8;
+            if ((c == 1 || c == 2) && needed + 8 > FWatchList->columnWidth(c))
+                FWatchList->setColumnWidth(c, std::min(needed + 8, widest));
+            const bool clipped = needed > FWatchList->columnWidth(c);
             if (!RowForced(r + 1))
                 item->setToolTip(clipped ? text : QString());
         }

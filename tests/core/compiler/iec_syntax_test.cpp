@@ -120,6 +120,11 @@ TEST(IecSyntax, StandardFormsCompileAndRun) {
           "  ABS\n  ST e\nEND_PROGRAM"},
          1,
          {{"R", "3.0"}, {"L", "250.0"}, {"Z", "3.0"}, {"B", "0"}, {"C", "1"}, {"K", "5.0"}, {"E", "252.5"}}},
+        {"an LREAL's initial value without a prefix keeps a double's precision and range",
+         {"PROGRAM Main\nVAR l : LREAL := 0.1; m : LREAL := -1.0E300; r : REAL := 0.1; END_VAR\n  LD l\n"
+          "END_PROGRAM"},
+         1,
+         {{"L", "0.1"}, {"M", "-1e+300"}, {"R", "0.1"}}},
         {"conversions to and from REAL round to the nearest, a tie to the even integer",
          {"PROGRAM Main\nVAR a, b, c, d, e : INT; x : DINT; r : REAL; l : LREAL; END_VAR\n"
           "  LD 2.5\n  REAL_TO_INT\n  ST a\n  LD 3.5\n  REAL_TO_INT\n  ST b\n  LD REAL#-2.5\n  REAL_TO_INT\n "
@@ -173,6 +178,186 @@ TEST(IecSyntax, RealRuntimeErrors) {
         m.RunCycle();
         EXPECT_EQ(m.AG.LastRuntimeError().Message, message) << body;
     }
+}
+
+TEST(IecSyntax, DateAndTimeOfDayValues) {
+    const std::string decl = "PROGRAM Main\nVAR\n  d, d2 : DATE; t, t2 : TOD; x, x2 : DT; span : TIME;\n"
+                             "  b1, b2, b3, b4, b5, b6 : BOOL;\nEND_VAR\n";
+    const std::vector<FormCase> cases = {
+        {"literals in every spelling, as operands and initial values",
+         {"PROGRAM Main\nVAR\n  a : DATE := D#2024-01-15;\n  b : DATE := date#1999-12-31;\n"
+          "  c : TIME_OF_DAY := TOD#12:30:15;\n  e : TOD := time_of_day#08:00:00.5;\n"
+          "  f : DATE_AND_TIME := DT#2024-01-15-12:30:00;\n  g : DT := "
+          "DATE_AND_TIME#1970-01-01-00:00:00.25;\n"
+          "  h : DATE; i : TOD; j : DT; k : DATE; l : TOD;\nEND_VAR\n"
+          "  LD d#2000-02-29\n  ST h\n  LD tod#23:59:59.999\n  ST i\n  LD dt#0001-01-01-00:00:00\n  ST j\n"
+          "  LD DATE#9999-12-31\n  ST k\n  LD TIME_OF_DAY#7:5:3.05\n  ST l\nEND_PROGRAM"},
+         1,
+         {{"A", "D#2024-01-15"},
+          {"B", "D#1999-12-31"},
+          {"C", "TOD#12:30:15"},
+          {"E", "TOD#08:00:00.5"},
+          {"F", "DT#2024-01-15-12:30:00"},
+          {"G", "DT#1970-01-01-00:00:00.25"},
+          {"H", "D#2000-02-29"},
+          {"I", "TOD#23:59:59.999"},
+          {"J", "DT#0001-01-01-00:00:00"},
+          {"K", "D#9999-12-31"},
+          {"L", "TOD#07:05:03.05"}}},
+        {"a zeroed variable is 1970-01-01 at midnight",
+         {decl + "  LD d\n  ST d2\nEND_PROGRAM"},
+         1,
+         {{"D", "D#1970-01-01"}, {"T", "TOD#00:00:00"}, {"X", "DT#1970-01-01-00:00:00"}}},
+        {"TOD + TIME, TOD - TIME, TOD - TOD",
+         {decl + "  LD TOD#08:00:00\n  ADD T#4h30m15s500ms\n  ST t\n  SUB T#12h\n  ST t2\n"
+                 "  LD t\n  SUB TOD#10:00:00\n  ST span\nEND_PROGRAM"},
+         1,
+         {{"T", "TOD#12:30:15.5"}, {"T2", "TOD#00:30:15.5"}, {"SPAN", "t#2h30m15s500ms"}}},
+        {"DT + TIME over midnight, a month's end and a leap day; DT - TIME, DT - DT",
+         {decl + "  LD DT#2024-02-28-23:30:00\n  ADD T#1d1h\n  ST x\n  SUB T#2d\n  ST x2\n"
+                 "  LD x\n  SUB x2\n  ST span\nEND_PROGRAM"},
+         1,
+         {{"X", "DT#2024-03-01-00:30:00"}, {"X2", "DT#2024-02-28-00:30:00"}, {"SPAN", "t#2d"}}},
+        {"DATE - DATE over a year's end",
+         {decl + "  LD D#2024-01-03\n  SUB D#2023-12-30\n  ST span\nEND_PROGRAM"},
+         1,
+         {{"SPAN", "t#4d"}}},
+        {"comparisons between equal types",
+         {decl +
+          "  LD D#2024-01-15\n  GT D#2024-01-14\n  ST b1\n  LD TOD#12:00:00\n  LT TOD#11:59:59.999\n"
+          "  ST b2\n  LD DT#2024-01-15-12:00:00\n  EQ DT#2024-01-15-12:00:00\n  ST b3\n"
+          "  LD TOD#06:00:00\n  NE TOD#06:00:00\n  ST b4\n  LD D#1969-07-20\n  LE D#1970-01-01\n  ST b5\n"
+          "  LD TOD#00:00:00\n  GE( TOD#01:00:00\n  SUB T#1h\n  )\n  ST b6\nEND_PROGRAM"},
+         1,
+         {{"B1", "1"}, {"B2", "0"}, {"B3", "1"}, {"B4", "0"}, {"B5", "1"}, {"B6", "1"}}},
+        {"conversions DT_TO_DATE, DT_TO_TOD, TIME_TO_TOD, TOD_TO_TIME, in both spellings",
+         {decl +
+          "  LD DT#1969-12-31-18:00:00.5\n  DT_TO_DATE\n  ST d\n  LD DT#2024-01-15-12:30:15\n"
+          "  DATE_AND_TIME_TO_TIME_OF_DAY\n  ST t\n  LD T#1h1ms\n  TIME_TO_TOD\n  ST t2\n"
+          "  LD TOD#00:02:00\n  TOD_TO_TIME\n  ST span\n  LD x\n  DT_TO_TOD\n  EQ TOD#00:00:00\n  ST b1\n"
+          "END_PROGRAM"},
+         1,
+         {{"D", "D#1969-12-31"},
+          {"T", "TOD#12:30:15"},
+          {"T2", "TOD#01:00:00.001"},
+          {"SPAN", "t#2m"},
+          {"B1", "1"}}},
+        {"a block's TOD input: a member's initial value, a formal call and a comparison in the block",
+         {"PROGRAM Main\nVAR s : Shift; late : BOOL; END_VAR\n  CAL s(now := TOD#22:15:00)\n  LD s.night\n"
+          "  ST late\nEND_PROGRAM",
+          "FUNCTION_BLOCK Shift\nVAR_INPUT now : TOD; start : TOD := TOD#22:00:00; END_VAR\n"
+          "VAR_OUTPUT night : BOOL; END_VAR\n  LD now\n  GE start\n  ST night\nEND_FUNCTION_BLOCK"},
+         1,
+         {{"LATE", "1"}, {"S.START", "TOD#22:00:00"}}},
+    };
+    for (const auto& c : cases) {
+        ILMachine m;
+        ASSERT_TRUE(m.LoadAll(c.texts)) << c.what << ": " << m.Error;
+        for (int i = 0; i < c.cycles; ++i)
+            m.RunCycle();
+        EXPECT_EQ(m.AG.LastRuntimeError().Message, "") << c.what;
+        for (const auto& [name, value] : c.expected)
+            EXPECT_EQ(m.Val(name), value) << c.what << ": " << name;
+    }
+}
+
+// GET_TIME counts the milliseconds of the day as TIME; TIME_TO_TOD makes it the time of day.
+TEST(IecSyntax, GetTimeAsTimeOfDay) {
+    ILMachine m;
+    ASSERT_TRUE(
+        m.Load("PROGRAM Main\nVAR now : TOD; END_VAR\n  GET_TIME\n  TIME_TO_TOD\n  ST now\nEND_PROGRAM"))
+        << m.Error;
+    m.Ticks.Set(3 * TIME_OF_DAY_MS + 45015250);
+    m.RunCycle();
+    EXPECT_EQ(m.AG.LastRuntimeError().Message, "");
+    EXPECT_EQ(m.Val("now"), "TOD#12:30:15.25");
+}
+
+TEST(IecSyntax, DateAndTimeOfDayRuntimeErrors) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"LD t\n  ADD T#4h", "Result out of range"}, // past midnight
+        {"LD t\n  SUB T#21h", "Result out of range"},
+        {"LD DT#9999-12-31-23:59:59\n  ADD T#1s", "Result out of range"},
+        {"LD DT#0001-01-01-00:00:00\n  SUB T#1ms", "Result out of range"},
+        {"LD d\n  SUB D#2023-12-01", "Result out of range"}, // 45 days: beyond TIME
+        {"LD x\n  SUB DT#2023-01-01-00:00:00", "Result out of range"},
+        {"LD d\n  ADD T#1h", "CR expected to be ANY_NUM, TIME, TIME_OF_DAY or DATE_AND_TIME"},
+        {"LD t\n  ADD 5", "operand expected to be TIME"},
+        {"LD x\n  ADD t", "operand expected to be TIME"},
+        {"LD t\n  SUB d", "operand expected to be TIME or of the CR's type"},
+        {"LD d\n  SUB T#1h", "Data type mismatch:   CR is DATE, expected TIME"},
+        {"LD t\n  GT d", "Data type mismatch:   CR is TIME_OF_DAY, expected DATE"},
+        {"LD x\n  EQ i", "Data type mismatch:   CR is DATE_AND_TIME, expected INT"},
+        {"LD 5\n  EQ t", "Data type mismatch:   CR is ANY_BIT/ANY_NUM, expected TIME_OF_DAY"},
+        {"LD 5\n  ADD d", "Data type mismatch:   CR is ANY_BIT/ANY_NUM, expected DATE"},
+        {"LD i\n  ST d", "Data type mismatch:   CR is INT, expected DATE"},
+        {"LD 45000\n  ST t", "Data type mismatch:   CR is ANY_BIT/ANY_NUM, expected TIME_OF_DAY"},
+        {"LD t\n  ST x", "Data type mismatch:   CR is TIME_OF_DAY, expected DATE_AND_TIME"},
+        {"LD t\n  MUL 2", "CR expected to be ANY_NUM or TIME"},
+        {"LD t\n  ABS", "CR expected to be ANY_NUM"},
+        {"LD d\n  AND TRUE", "CR expected to be ANY_BIT"},
+        {"LD T#24h\n  TIME_TO_TOD", "CR value out of range of type TIME_OF_DAY"},
+        {"LD d\n  DT_TO_DATE", "Data type mismatch:   CR is DATE, expected DATE_AND_TIME"},
+        {"LD 5\n  TIME_TO_TOD", "Data type mismatch:   CR is ANY_BIT/ANY_NUM, expected TIME"},
+    };
+    for (const auto& [body, message] : cases) {
+        ILMachine m;
+        ASSERT_TRUE(m.Load("PROGRAM Main\nVAR d : DATE := D#2024-01-15; t : TOD := TOD#20:00:00; x : DT := "
+                           "DT#2024-01-15-00:00:00; i : INT; END_VAR\n  " +
+                           body + "\nEND_PROGRAM"))
+            << m.Error;
+        m.RunCycle();
+        EXPECT_EQ(m.AG.LastRuntimeError().Message, message) << body;
+    }
+}
+
+// A DATE_AND_TIME written from outside with a value beyond the year 9999 is refused by the
+// conversions, as an integer beyond its type is.
+TEST(IecSyntax, DateAndTimeFromOutsideBeyondItsRange) {
+    ILMachine m;
+    ASSERT_TRUE(
+        m.Load("PROGRAM Main\nVAR x : DT; t : TOD; END_VAR\n  LD x\n  DT_TO_TOD\n  ST t\nEND_PROGRAM"))
+        << m.Error;
+    const int32_t adr = m.Find("x").adr;
+    for (int i = 0; i < 8; ++i)
+        m.AG.SetMemory(adr + i, i == 7 ? 0x80 : 0x00); // INT64_MIN
+    m.RunCycle();
+    EXPECT_EQ(m.AG.LastRuntimeError().Message, "CR value out of range of type DATE_AND_TIME");
+}
+
+TEST(IecSyntax, NegativeLiteralOperands) {
+    const std::vector<FormCase> cases = {
+        {"a signed number after an instruction is the untyped literal, as INT#-5 is typed",
+         {"PROGRAM Main\nVAR a, b, c : INT; r, q : REAL; l : LREAL; k : BOOL; END_VAR\n"
+          "  LD -5\n  ST a\n  LD a\n  ADD -1\n  MUL -3\n  ST b\n  LD -7\n  EQ INT#-7\n  ST k\n"
+          "  LD -1.5\n  ADD -1\n  ST r\n  LD r\n  SUB -2.5E1\n  ST q\n  LD LREAL#1.0\n  MUL -0.5\n  ST l\n"
+          "  LD +4\n  DIV( -2\n  )\n  ST c\nEND_PROGRAM"},
+         1,
+         {{"A", "-5"}, {"B", "18"}, {"K", "1"}, {"R", "-2.5"}, {"Q", "22.5"}, {"L", "-0.5"}, {"C", "-2"}}},
+        {"in formal lists and a function's arguments",
+         {"PROGRAM Main\nVAR o : Off; y, z : INT; END_VAR\n  CAL o(by := -3)\n  LD o.out\n  ST y\n"
+          "  LD 10\n  Plus -4\n  ST z\nEND_PROGRAM",
+          "FUNCTION_BLOCK Off\nVAR_INPUT by : INT; END_VAR\nVAR_OUTPUT out : INT; END_VAR\n  LD 1\n  ADD by\n"
+          "  ST out\nEND_FUNCTION_BLOCK",
+          "FUNCTION Plus : INT\nVAR_INPUT a, b : INT; END_VAR\n  LD a\n  ADD b\n  ST Plus\nEND_FUNCTION"},
+         1,
+         {{"Y", "-2"}, {"Z", "6"}}},
+    };
+    for (const auto& c : cases) {
+        ILMachine m;
+        ASSERT_TRUE(m.LoadAll(c.texts)) << c.what << ": " << m.Error;
+        m.RunCycle();
+        EXPECT_EQ(m.AG.LastRuntimeError().Message, "") << c.what;
+        for (const auto& [name, value] : c.expected)
+            EXPECT_EQ(m.Val(name), value) << c.what << ": " << name;
+    }
+
+    // The range rules of the untyped literal hold for a negative one.
+    ILMachine m;
+    ASSERT_TRUE(m.Load("PROGRAM Main\nVAR u : UINT := 3; END_VAR\n  LD u\n  ADD -1\n  ST u\nEND_PROGRAM"))
+        << m.Error;
+    m.RunCycle();
+    EXPECT_EQ(m.AG.LastRuntimeError().Message, "Operand literal out of range");
 }
 
 TEST(IecSyntax, ResetStartsAgainFromTheInitialValues) {
@@ -248,6 +433,23 @@ TEST(IecSyntax, ErrorsNameWhatIsWrong) {
          "Data type declarations (TYPE, STRUCT) are not supported yet", 0, 4},
         {"PROGRAM Main\nVAR RETAIN x : INT; END_VAR\n  LD 1\nEND_PROGRAM",
          "RETAIN variables are not supported yet", 1, 10},
+        {"PROGRAM Main\nVAR d : DATE; END_VAR\n  LD D#2024-02-30\n  ST d\nEND_PROGRAM",
+         "Invalid date: February 2024 has 29 days", 2, 17},
+        {"PROGRAM Main\nVAR t : TOD; END_VAR\n  LD t\n  GT TOD#25:00:00\nEND_PROGRAM",
+         "Invalid time of day: hour 25 (0 to 23)", 3, 17},
+        {"PROGRAM Main\nVAR x : DT := DT#2024-01-15; END_VAR\n  LD 1\nEND_PROGRAM",
+         "DATE_AND_TIME literal expected as DT#yyyy-mm-dd-hh:mm:ss", 1, 27},
+        {"PROGRAM Main\nVAR t : TOD := D#2024-01-01; END_VAR\n  LD 1\nEND_PROGRAM",
+         "Literal of type TIME_OF_DAY expected as initial value", 1, 27},
+        {"PROGRAM Main\nVAR d : DATE := 5; END_VAR\n  LD 1\nEND_PROGRAM",
+         "Literal of type DATE expected as initial value", 1, 17},
+        {"PROGRAM Main\nVAR d : DATE; i : INT; END_VAR\n  LD i\n  INT_TO_DATE\nEND_PROGRAM",
+         "Conversion not supported: the date conversions are DT_TO_DATE, DT_TO_TOD, TIME_TO_TOD and "
+         "TOD_TO_TIME",
+         3, 13},
+        {head + "  CAL t(PT := TOD#01:00:00)\nEND_PROGRAM",
+         "Type mismatch: PT is TIME, the operand is TIME_OF_DAY", 2, 26},
+        {head + "  LD - 5\nEND_PROGRAM", "Unknown identifier", 2, 6},
     };
     for (const auto& c : cases) {
         Project p(c.text);
@@ -257,6 +459,14 @@ TEST(IecSyntax, ErrorsNameWhatIsWrong) {
         EXPECT_EQ(r.line, c.line) << c.text;
         EXPECT_EQ(r.column, c.column) << c.text;
     }
+
+    // An untyped number is no time of day, in a formal list either.
+    Project p(
+        {{"main.il", "PROGRAM Main\nVAR s : Shift; END_VAR\n  CAL s(now := 5)\nEND_PROGRAM"},
+         {"shift.il", "FUNCTION_BLOCK Shift\nVAR_INPUT now : TOD; END_VAR\n  LD now\nEND_FUNCTION_BLOCK"}});
+    auto r = p.Compile();
+    EXPECT_EQ(r.message, "Type mismatch: NOW is TIME_OF_DAY, the operand is ANY_BIT/ANY_NUM");
+    EXPECT_EQ(r.line, 2);
 }
 
 // In a PROGRAM a direct address is a byte of its frame, which starts at byte 0; a called block's

@@ -112,7 +112,12 @@ TEST(Scanner, FindIECType) {
     EXPECT_EQ(FindIECType("TON"), -1);
     EXPECT_EQ(FindIECType("lreal"), DT_LREAL);
     EXPECT_EQ(FindIECType(""), -1);
-    for (const char* unsupported : {"LWORD", "LINT", "ULINT", "DATE", "TIME_OF_DAY", "STRING"})
+    EXPECT_EQ(FindIECType("date"), DT_DATE);
+    EXPECT_EQ(FindIECType("TOD"), DT_TIME_OF_DAY); // the standard's short names
+    EXPECT_EQ(FindIECType("Time_Of_Day"), DT_TIME_OF_DAY);
+    EXPECT_EQ(FindIECType("dt"), DT_DATE_AND_TIME);
+    EXPECT_EQ(FindIECType("DATE_AND_TIME"), DT_DATE_AND_TIME);
+    for (const char* unsupported : {"LWORD", "LINT", "ULINT", "STRING"})
         EXPECT_THROW(FindIECType(unsupported), ECompileError) << unsupported;
 }
 
@@ -182,6 +187,15 @@ TEST(Literals, Values) {
         {"1.5.2", false, 0, 0},
         {"1.5E", false, 0, 0},
         {"2E3", false, 0, 0}, // a real without a prefix needs its point
+        // Dates and times of day: days, milliseconds of the day, milliseconds since 1970-01-01.
+        {"D#2024-01-15", true, 19737, -17},
+        {"date#1969-12-31", true, -1, -17},
+        {"D#2024-1-5", true, 19727, -17},
+        {"TOD#12:30:15", true, 45015000, -18},
+        {"time_of_day#08:00:00.5", true, 28800500, -18},
+        {"TOD#23:59:59.999", true, 86399999, -18},
+        {"DT#2024-01-15-12:30:00", true, 1705321800000, -19},
+        {"DATE_AND_TIME#1970-01-01-00:00:00.05", true, 50, -19},
     };
     for (const auto& c : cases) {
         int32_t type = 0;
@@ -204,9 +218,29 @@ TEST(Literals, Errors) {
         {"REAL#1.0E39", "REAL literal out of range"},
         {"LREAL#1.0E999", "REAL literal out of range"},
         {"LWORD#1", "Data type not supported"},
-        {"TOD#12:30:00", "DATE, TIME_OF_DAY and DATE_AND_TIME values are not supported yet"},
-        {"dt#2024-01-02-03:04:05", "DATE, TIME_OF_DAY and DATE_AND_TIME values are not supported yet"},
-        {"D#2024-01-02", "DATE, TIME_OF_DAY and DATE_AND_TIME values are not supported yet"},
+        {"D#2023-02-29", "Invalid date: February 2023 has 28 days"},
+        {"D#1900-02-29", "Invalid date: February 1900 has 28 days"},
+        {"D#2024-04-31", "Invalid date: April 2024 has 30 days"},
+        {"D#2024-02-00", "Invalid date: day 0 (1 to 29)"},
+        {"DATE#2024-13-01", "Invalid date: month 13 (1 to 12)"},
+        {"D#0000-01-01", "Invalid date: year 0 (1 to 9999)"},
+        {"D#10000-01-01", "Invalid date: year 10000 (1 to 9999)"},
+        {"D#2024-01", "DATE literal expected as D#yyyy-mm-dd"},
+        {"D#2024/01/15", "DATE literal expected as D#yyyy-mm-dd"},
+        {"D#", "DATE literal expected as D#yyyy-mm-dd"},
+        {"TOD#25:00:00", "Invalid time of day: hour 25 (0 to 23)"},
+        {"TOD#24:00:00", "Invalid time of day: hour 24 (0 to 23)"},
+        {"tod#12:60:00", "Invalid time of day: minute 60 (0 to 59)"},
+        {"TOD#12:00:60", "Invalid time of day: second 60 (0 to 59)"},
+        {"TOD#08:00:00.1234",
+         "Invalid time of day: more than 3 digits of a second (values are counted in milliseconds)"},
+        {"TOD#12:30", "TIME_OF_DAY literal expected as TOD#hh:mm:ss"},
+        {"TOD#12:30:00.", "TIME_OF_DAY literal expected as TOD#hh:mm:ss"},
+        {"TIME_OF_DAY#noon", "TIME_OF_DAY literal expected as TOD#hh:mm:ss"},
+        {"DT#2024-01-15", "DATE_AND_TIME literal expected as DT#yyyy-mm-dd-hh:mm:ss"},
+        {"DT#2024-01-15-12:30:00x", "DATE_AND_TIME literal expected as DT#yyyy-mm-dd-hh:mm:ss"},
+        {"dt#2024-02-30-03:04:05", "Invalid date: February 2024 has 29 days"},
+        {"DATE_AND_TIME#2024-01-15-24:00:00", "Invalid time of day: hour 24 (0 to 23)"},
         {"X#12", "Invalid literal prefix"},
         {"T#24d20h31m23s648ms", "TIME literal out of range"},
         {"T#50d", "TIME literal out of range"},

@@ -237,7 +237,8 @@ TEST(InstructionErrors, AtTheirPosition) {
         {"AND (a)", "Unknown identifier", 0, 5},
         {"AND((a", "Unknown identifier", 0, 5},
         {"ST 5", "Unknown identifier", 0, 4},
-        {"LD -5", "Unknown identifier", 0, 4},
+        {"LD - 5", "Unknown identifier", 0, 4}, // "-5" is a literal, a lone sign is not
+        {"LD -x", "Unknown identifier", 0, 4},
         {"LD nothing", "Unknown identifier", 0, 10},
         {"LD t1", "'.' expected", 0, 5},
         {"LD t1 .Q", "'.' expected", 0, 5},

@@ -35,11 +35,15 @@ TEST(TypeTable, SupportedTypesAndInitialImages) {
         if (InSet(SUPPORTEDTYPES, i))
             supported.insert(IECTYPES[i].TypeName);
     EXPECT_EQ(supported, (std::set<std::string>{"BOOL", "BYTE", "WORD", "DWORD", "SINT", "INT", "DINT",
-                                                "USINT", "UINT", "UDINT", "TIME", "REAL", "LREAL"}));
-    EXPECT_EQ(IECTYPES[DT_DATE].Initial[0], 0x21);
-    EXPECT_EQ(IECTYPES[DT_DATE].Initial[1], 0x02);
-    EXPECT_EQ(IECTYPES[DT_DATE_AND_TIME].Initial[3], 0x21);
-    EXPECT_EQ(IECTYPES[DT_DATE_AND_TIME].Initial[4], 0x02);
+                                                "USINT", "UINT", "UDINT", "TIME", "REAL", "LREAL", "DATE",
+                                                "TIME_OF_DAY", "DATE_AND_TIME"}));
+    // Dates count days and milliseconds from 1970-01-01: zero is that day, at midnight; a time of
+    // day needs 27 bits, a date and time 64.
+    for (int32_t t : {DT_DATE, DT_TIME_OF_DAY, DT_DATE_AND_TIME})
+        EXPECT_EQ(IECTYPES[size_t(t)].Initial, std::vector<uint8_t>(8, 0)) << t;
+    EXPECT_EQ(IECTYPES[DT_DATE].DataSize, 32);
+    EXPECT_EQ(IECTYPES[DT_TIME_OF_DAY].DataSize, 32);
+    EXPECT_EQ(IECTYPES[DT_DATE_AND_TIME].DataSize, 64);
     EXPECT_TRUE(InSet(IEC_ANY_NUM, DT_REAL));
     EXPECT_FALSE(InSet(IEC_ANY_INT, DT_BYTE));
     EXPECT_TRUE(InSet(IEC_ANY_BIT, DT_LWORD));

@@ -40,10 +40,41 @@ TEST(ForceList, HintsFitTheType) {
         {TypeRef(DT_BYTE), "0 to 255"},
         {TypeRef(DT_UDINT), "0 to 4294967295"},
         {TypeRef(DT_LINT), "-9223372036854775808 to 9223372036854775807"},
-        {TypeRef(DT_REAL), "a literal"},
+        {TypeRef(DT_REAL), "a number such as 1.5"},
+        {TypeRef(DT_LREAL), "a number such as 1.5"},
+        {TypeRef(DT_DATE), "a date such as D#2024-01-15"},
+        {TypeRef(DT_TIME_OF_DAY), "a time of day such as TOD#12:30:00"},
+        {TypeRef(DT_DATE_AND_TIME), "a date and time such as DT#2024-01-15-12:30:00"},
+        {TypeRef(DT_STRING), "a literal"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ForceValueHint(c.type).rfind(c.start, 0), 0u) << ForceValueHint(c.type);
+}
+
+// The text of a force (the list's value, the force prompt's start text) reads back to the same
+// value: a REAL's value is the bits of its float and must not come back as that integer.
+TEST(ForceList, ValueTextReadsBackToTheSameForce) {
+    const std::vector<std::pair<int32_t, std::string>> cases = {
+        {TR_BOOL, "TRUE"},
+        {TypeRef(DT_INT), "-5"},
+        {TypeRef(DT_UDINT), "70000"},
+        {TR_TIME, "T#1s500ms"},
+        {TypeRef(DT_REAL), "2.5"},
+        {TypeRef(DT_LREAL), "-0.1"},
+        {TR_DATE, "D#2024-01-15"},
+        {TR_TIME_OF_DAY, "TOD#06:30:00.5"},
+        {TR_DATE_AND_TIME, "DT#1969-12-31-23:59:59.999"},
+    };
+    for (const auto& [type, text] : cases) {
+        int64_t v = 0, back = 0;
+        std::string error;
+        ASSERT_TRUE(ParseForceValue(type, text, v, error)) << text << ": " << error;
+        const std::string shown = ForceValueText(type, v);
+        ASSERT_TRUE(ParseForceValue(type, shown, back, error)) << shown << ": " << error;
+        EXPECT_EQ(back, v) << text << " shown as " << shown;
+    }
+    EXPECT_EQ(ForceValueText(TypeRef(DT_REAL), 0x40200000), "2.5");
+    EXPECT_EQ(ForceValueText(TR_TIME_OF_DAY, 23400500), "TOD#06:30:00.5");
 }
 
 TEST(ForceList, NamesThroughInstancesAndAddressesElsewhere) {

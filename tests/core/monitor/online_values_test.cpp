@@ -86,7 +86,10 @@ TEST(OnlineValues, TextOfEveryKindOfCR) {
     };
     for (const Case& c : {Case{TR_CR_EMPTY, 0, "(empty)"}, Case{TR_BOOL, 1, "BOOL 1"},
                           Case{TR_SLITERAL, -3, "ANY_BIT/ANY_NUM -3"}, Case{TR_TIME, 1500, "TIME t#1s500ms"},
-                          Case{TypeRef(DT_BYTE), 255, "BYTE 255"}, Case{5, 0, "???"}}) {
+                          Case{TypeRef(DT_BYTE), 255, "BYTE 255"}, Case{5, 0, "???"},
+                          Case{TR_TIME_OF_DAY, 45015000, "TIME_OF_DAY TOD#12:30:15"},
+                          Case{TR_DATE, 19737, "DATE D#2024-01-15"},
+                          Case{TR_DATE_AND_TIME, -1, "DATE_AND_TIME DT#1969-12-31-23:59:59.999"}}) {
         TOnlineValues::TLineValue v;
         v.DataType = c.type;
         v.Value.S64 = c.value;

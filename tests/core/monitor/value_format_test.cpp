@@ -49,7 +49,18 @@ TEST(GetValString, Table) {
         {-14, DTHEX, 0, 0x3FC00000, "16#3FC00000"},
         {-15, DTDEC, 0, 0xBFD0000000000000ULL, "-0.25"}, // LREAL: the bits of a double
         {-15, DTDEC, 0, 0x4415AF1D78B58C40ULL, "1e+20"},
-        {-17, DTDEC, 0, 1, "???"}, // DATE
+        {-17, DTDEC, 0, 19737, "D#2024-01-15"}, // DATE: days since 1970-01-01
+        {-17, DTHEX, 0, 0, "D#1970-01-01"},     // whatever the display type
+        {-17, DTDEC, 0, 0xFFFFFFFF, "D#1969-12-31"},
+        {-17, DTDEC, 0, 0xFFF506C6, "D#0001-01-01"},
+        {-17, DTDEC, 0, 2932896, "D#9999-12-31"},
+        {-18, DTDEC, 0, 45015000, "TOD#12:30:15"}, // TIME_OF_DAY: ms since midnight
+        {-18, DTDEC, 0, 28800500, "TOD#08:00:00.5"},
+        {-18, DTBIN, 0, 86399999, "TOD#23:59:59.999"},
+        {-18, DTDEC, 0, 20, "TOD#00:00:00.02"},
+        {-19, DTDEC, 0, 1705321800000ULL, "DT#2024-01-15-12:30:00"}, // DATE_AND_TIME: ms since 1970
+        {-19, DTDEC, 0, 1709251199500ULL, "DT#2024-02-29-23:59:59.5"},
+        {-19, DTDEC, 0, 0xFFFFFFFFFFFFFFFFULL, "DT#1969-12-31-23:59:59.999"},
         {-20, DTDEC, 0, 1, "???"}, // STRING
         {0, DTDEC, 0, 1, "???"},   // function block type
         {TR_SLITERAL, DTDEC, 0, 1, "???"},

@@ -238,6 +238,64 @@ TEST(ScenarioRunner, BindErrorsNameTheirPlace) {
         << f.Error.Text();
 }
 
+// REAL, TIME_OF_DAY, DATE and DATE_AND_TIME values set, forced and expected, as IL literals or as
+// TOML's own dates and times; failures show them in their literal form.
+TEST(ScenarioRunner, RealAndDateValues) {
+    const char* const program = "PROGRAM P\nVAR r, o : REAL; t, u : TOD; d : DATE; x, y : DT; END_VAR\n"
+                                "  LD r\n  ADD 1.0\n  ST r\n  ST o\n  LD t\n  ADD T#1h\n  ST u\n"
+                                "  LD x\n  ADD T#1d\n  ST y\nEND_PROGRAM";
+    const struct {
+        const char* body;
+        const char* line;
+    } cases[] = {
+        {"steps = [ { cycle = 1, force = { R = 2.5 } }, { cycle = 2, expect = { R = 2.5, O = 3.5 } } ]",
+         "PASS t (2 cycles)"},
+        {"steps = [ { cycle = 1, set = { T = \"TOD#08:00:00\" } }, { cycle = 1, expect = { U = "
+         "\"TOD#09:00:00\" } "
+         "} ]",
+         "PASS t (1 cycle)"},
+        {"steps = [ { cycle = 1, set = { T = 22:15:30.5 } }, { cycle = 1, expect = { U = 23:15:30.5 } } ]",
+         "PASS t (1 cycle)"},
+        {"steps = [ { cycle = 1, force = { D = 2024-02-29 } }, { cycle = 3, expect = { D = \"D#2024-02-29\" "
+         "} } "
+         "]",
+         "PASS t (3 cycles)"},
+        {"steps = [ { cycle = 1, set = { X = 2024-02-28T12:00:00 } },\n"
+         "  { cycle = 1, expect = { Y = \"DT#2024-02-29-12:00:00\" } } ]",
+         "PASS t (1 cycle)"},
+        {"steps = [ { cycle = 1, set = { T = \"TOD#08:00:00\" } }, { cycle = 1, expect = { U = "
+         "\"TOD#10:00:00\" } "
+         "} ]",
+         "FAIL t: at 0.00 s (cycle 1): U = TOD#09:00:00, expected TOD#10:00:00"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        ASSERT_TRUE(f.M.Load(program)) << f.M.Error;
+        const TScenarioResult r = f.Run(c.body);
+        EXPECT_EQ(ScenarioResultLine(r), c.line) << c.body;
+    }
+
+    const struct {
+        const char* body;
+        const char* reason;
+    } errors[] = {
+        {"steps = [ { cycle = 1, set = { T = 5 } } ]",
+         "'T' is TIME_OF_DAY: write a literal such as \"TOD#12:30:00\""},
+        {"steps = [ { cycle = 1, set = { D = \"D#2023-02-29\" } } ]",
+         "Invalid date: February 2023 has 28 days"},
+        {"steps = [ { cycle = 1, set = { D = \"DT#2023-02-01-00:00:00\" } } ]", "a DATE is forced to a date"},
+        {"steps = [ { cycle = 1, set = { X = 2024-01-15T12:00:00Z } } ]", "has a time zone"},
+        {"steps = [ { cycle = 1, set = { T = 12:00:00.0001 } } ]", "more than 3 digits of a second"},
+        {"steps = [ { cycle = 1, force = { R = true } } ]", "'R' is REAL: expected a number, not a boolean"},
+    };
+    for (const auto& e : errors) {
+        Fixture f;
+        ASSERT_TRUE(f.M.Load(program)) << f.M.Error;
+        ASSERT_FALSE(f.Prepare(e.body)) << e.body;
+        EXPECT_NE(f.Error.Text().find(e.reason), std::string::npos) << e.body << "\n" << f.Error.Text();
+    }
+}
+
 TEST(ScenarioRunner, ReplayStopsAfterTheCycleWithItsStateAndResetsFirst) {
     Fixture f;
     ASSERT_TRUE(

@@ -1,6 +1,7 @@
 // Forcing: program writes suppressed, reads of the forced value by program and observers, outside
 // (visualization) writes to forced inputs, release, reset, names, values and refusals.
 #include "debug_util.h"
+#include "softplc_il.h"
 
 #include "monitor/watch_force.h"
 #include "monitor/watch_model.h"
@@ -157,7 +158,13 @@ TEST_F(ForceFixture, RefusedForcesAndBadNames) {
     const TForceTarget x = Target("X");
     EXPECT_EQ(rig.ag.Force(x.Adr, 0, x.DataType, 40000), "Value out of range of type INT");
     EXPECT_EQ(rig.ag.Force(x.Adr, 0, TR_BOOL, 2), "Value out of range of type BOOL");
-    EXPECT_EQ(rig.ag.Force(x.Adr, 0, TypeRef(DT_REAL), 0), "A variable of type REAL cannot be forced");
+    EXPECT_EQ(rig.ag.Force(x.Adr, 0, TypeRef(DT_STRING), 0), "A variable of type STRING cannot be forced");
+    EXPECT_EQ(rig.ag.Force(x.Adr, 0, TypeRef(DT_TIME_OF_DAY), 86400000),
+              "Value out of range of type TIME_OF_DAY");
+    EXPECT_EQ(rig.ag.Force(x.Adr, 0, TypeRef(DT_DATE), 2932897), "Value out of range of type DATE");
+    EXPECT_EQ(rig.ag.Force(x.Adr, 0, TypeRef(DT_DATE_AND_TIME), INT64_MAX),
+              "Value out of range of type DATE_AND_TIME");
+    EXPECT_EQ(rig.ag.Force(x.Adr, 0, TypeRef(DT_REAL), int64_t(1) << 32), "Value out of range of type REAL");
     EXPECT_EQ(rig.ag.Force(DMEMSIZE - 1, 0, x.DataType, 1), "Address outside the data memory");
     EXPECT_EQ(rig.ag.Force(-1, 0, TR_BOOL, 1), "Address outside the data memory");
     EXPECT_FALSE(rig.ag.AnyForced());
@@ -205,6 +212,25 @@ TEST(ForceValue, ParsesLiteralsForTheType) {
         {TypeRef(DT_INT), "", false, 0},
         {TypeRef(DT_INT), "abc", false, 0},
         {TypeRef(DT_INT), "16#", false, 0},
+        // REAL and LREAL: the bits of the float or double, from a real or an integer literal.
+        {TypeRef(DT_REAL), "1.5", true, 0x3FC00000},
+        {TypeRef(DT_REAL), "-2", true, 0xC0000000},
+        {TypeRef(DT_REAL), "LREAL#0.5", true, 0x3F000000},
+        {TypeRef(DT_REAL), "2.5E-1", true, 0x3E800000},
+        {TypeRef(DT_LREAL), "-0.25", true, int64_t(0xBFD0000000000000ULL)},
+        {TypeRef(DT_LREAL), "1.0E300", true, 0x7E37E43C8800759C},
+        {TypeRef(DT_LREAL), "0.1", true, 0x3FB999999999999A}, // in the precision of a double
+        {TypeRef(DT_REAL), "1.0E300", false, 0},              // beyond a float
+        {TypeRef(DT_REAL), "TRUE", false, 0},
+        {TypeRef(DT_REAL), "T#1s", false, 0},
+        // Dates: their own literals only.
+        {TypeRef(DT_DATE), "D#2024-01-15", true, 19737},
+        {TypeRef(DT_TIME_OF_DAY), "tod#12:30:15.5", true, 45015500},
+        {TypeRef(DT_DATE_AND_TIME), "DT#2024-01-15-12:30:00", true, 1705321800000},
+        {TypeRef(DT_DATE), "19737", false, 0},
+        {TypeRef(DT_DATE), "DT#2024-01-15-12:30:00", false, 0},
+        {TypeRef(DT_TIME_OF_DAY), "T#1h", false, 0},
+        {TypeRef(DT_DATE), "D#2023-02-29", false, 0},
     };
     for (const Case& c : cases) {
         int64_t v = -999;
@@ -215,6 +241,55 @@ TEST(ForceValue, ParsesLiteralsForTheType) {
         else
             EXPECT_FALSE(error.empty()) << c.text;
     }
+}
+
+TEST(ForceValue, MessagesSayWhatTheTypeTakes) {
+    const std::vector<std::tuple<int32_t, std::string, std::string>> cases = {
+        {TypeRef(DT_REAL), "TRUE", "a REAL is forced to a number such as 1.5 or -2.0E3"},
+        {TypeRef(DT_LREAL), "D#2024-01-01", "an LREAL is forced to a number such as 1.5 or -2.0E3"},
+        {TypeRef(DT_REAL), "1.0E300", "invalid value '1.0E300': REAL literal out of range"},
+        {TypeRef(DT_REAL), "LREAL#1.0E300", "value 'LREAL#1.0E300' is out of the range of REAL"},
+        {TypeRef(DT_DATE), "5", "a DATE is forced to a date such as D#2024-01-15"},
+        {TypeRef(DT_TIME_OF_DAY), "T#1h", "a TIME_OF_DAY is forced to a time of day such as TOD#12:30:00"},
+        {TypeRef(DT_DATE_AND_TIME), "D#2024-01-01",
+         "a DATE_AND_TIME is forced to a date and time such as DT#2024-01-15-12:30:00"},
+        {TypeRef(DT_DATE), "D#2023-02-29",
+         "invalid value 'D#2023-02-29': Invalid date: February 2023 has 28 days"},
+        {TypeRef(DT_INT), "abc", "invalid value 'abc'"},
+    };
+    for (const auto& [type, text, message] : cases) {
+        int64_t v = 0;
+        std::string error;
+        EXPECT_FALSE(ParseForceValue(type, text, v, error)) << text;
+        EXPECT_EQ(error, message) << text;
+    }
+}
+
+// A forced REAL, TIME_OF_DAY and DATE_AND_TIME hold against the program's stores; the program
+// reads the forced values.
+TEST(ForceValue, ForcedRealAndDateVariablesHold) {
+    ILMachine m;
+    ASSERT_TRUE(m.Load("PROGRAM MAIN\nVAR r, o : REAL; t, u : TOD; x : DT; END_VAR\n"
+                       "  LD r\n  ADD 1.0\n  ST r\n  ST o\n  LD t\n  ADD T#1h\n  ST t\n  ST u\n"
+                       "  LD DT#2000-01-01-00:00:00\n  ST x\nEND_PROGRAM\n"))
+        << m.Error;
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"r", "2.5"}, {"t", "TOD#08:00:00"}, {"x", "DT#2024-01-15-12:30:00"}}) {
+        TForceTarget target;
+        std::string error;
+        int64_t v = 0;
+        ASSERT_TRUE(ResolveForceTarget(m.Proj, name, target, error)) << error;
+        ASSERT_TRUE(ParseForceValue(target.DataType, value, v, error)) << error;
+        ASSERT_EQ(m.AG.Force(target.Adr, target.Bit, target.DataType, v), "") << name;
+    }
+    m.RunCycle();
+    m.RunCycle();
+    EXPECT_EQ(m.AG.LastRuntimeError().Message, "");
+    EXPECT_EQ(m.Val("R"), "2.5");
+    EXPECT_EQ(m.Val("O"), "3.5");
+    EXPECT_EQ(m.Val("T"), "TOD#08:00:00");
+    EXPECT_EQ(m.Val("U"), "TOD#09:00:00");
+    EXPECT_EQ(m.Val("X"), "DT#2024-01-15-12:30:00");
 }
 
 TEST_F(ForceFixture, ObserversAreNotifiedOfForceChanges) {

@@ -23,7 +23,7 @@ const QByteArray PROGRAM = "PROGRAM MAIN\n"
                            "    START AT %IX0.0 : BOOL\n"
                            "    LAMP AT %QX0.1 : BOOL\n"
                            "    COUNT : INT\n"
-                           "    KEEP : INT\n"
+                           "    KEEP : INT; GAIN : REAL; SHIFT : TOD; STAMP : DT := DT#2024-01-15-12:30:00;\n"
                            "END_VAR\n"
                            "    LD START\n"
                            "    ST LAMP\n"
@@ -129,6 +129,43 @@ private slots:
         QVERIFY(!w->WriteRow(keep, "70000"));
         QCOMPARE(ide->Prompts.Messages.back(), std::string("Value out of range of type INT"));
         QCOMPARE(ValueOf(w, QStringLiteral("KEEP")), QStringLiteral("-7"));
+    }
+
+    // REAL and date rows are written and forced like integers, with their literals; the prompt
+    // names the forms the type takes.
+    void realAndDateRowsAreWrittenAndForced() {
+        ui::TWatchForm* w = views.Watch;
+        Step(1);
+        const int gain = RowOf(w, QStringLiteral("GAIN")), shift = RowOf(w, QStringLiteral("SHIFT"));
+        QVERIFY(gain > 0 && shift > 0);
+        QCOMPARE(ValueOf(w, QStringLiteral("SHIFT")), QStringLiteral("TOD#00:00:00"));
+        QString asked;
+        w->AskWriteValue = [&](const QString& label, const QString&) {
+            asked = label;
+            return std::optional<std::string>("2.5");
+        };
+        w->ForcePopup(gain, QPoint(10, 10));
+        QVERIFY(w->MenuWrite()->isEnabled());
+        w->MenuWrite()->trigger();
+        w->ForceMenu()->hide();
+        QVERIFY2(asked.contains(QStringLiteral("a number such as 1.5")), qPrintable(asked));
+        QCOMPARE(ValueOf(w, QStringLiteral("GAIN")), QStringLiteral("2.5"));
+
+        QVERIFY(w->ForceRow(shift, "TOD#06:30:00.5"));
+        Step(8);
+        QCOMPARE(ValueOf(w, QStringLiteral("SHIFT")), QStringLiteral("TOD#06:30:00.5"));
+        QVERIFY(w->RowForced(shift));
+        // The Value column has grown to show a date and time whole.
+        const int stampRow = RowOf(w, QStringLiteral("STAMP")) - 1;
+        QCOMPARE(w->WatchList()->item(stampRow, 2)->text(), QStringLiteral("DT#2024-01-15-12:30:00"));
+        QVERIFY(w->WatchList()->item(stampRow, 2)->toolTip().isEmpty());
+        Shot(w, "watch_real_and_date");
+        QVERIFY(!w->ForceRow(gain, "TOD#06:30:00"));
+        QCOMPARE(ide->Prompts.Messages.back(),
+                 std::string("a REAL is forced to a number such as 1.5 or -2.0E3"));
+        QVERIFY(!w->WriteRow(shift, "D#2024-02-30"));
+        QCOMPARE(ide->Prompts.Messages.back(),
+                 std::string("invalid value 'D#2024-02-30': Invalid date: February 2024 has 29 days"));
     }
 
     void listOfOnesOwnIsKeptInTheProject() {
