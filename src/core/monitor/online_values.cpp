@@ -3,6 +3,7 @@
 #include "monitor/value_format.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace korvo {
 
@@ -23,49 +24,76 @@ std::string TOnlineValues::TLineValue::OperandText() const {
     return GetValString(OperandType, DTDEC, OperandBit, Operand);
 }
 
+const TOnlineValues::TCodeInfo* TOnlineValues::CodeInfo(int32_t pou) const {
+    const TProjectDesc* P = FSoftAG.Data->ProjectDesc;
+    if (!P || pou < 0 || size_t(pou) >= P->POUList.size() || !P->POUList[size_t(pou)])
+        return nullptr;
+    const TPOUDesc& desc = *P->POUList[size_t(pou)];
+    if (FCode.size() <= size_t(pou)) [[unlikely]]
+        FCode.resize(size_t(pou) + 1);
+    TCodeInfo& info = FCode[size_t(pou)];
+    if (info.POU == &desc && info.Code == desc.Code.data() && info.Size == desc.Code.size() &&
+        info.CmdCount == desc.CmdCount) [[likely]]
+        return &info;
+    // New or recompiled code.
+    info.POU = &desc;
+    info.Code = desc.Code.data();
+    info.Size = desc.Code.size();
+    info.CmdCount = desc.CmdCount;
+    const size_t count = std::min<size_t>(desc.CmdCount, desc.Code.size());
+    info.LastLine = count ? desc.Code[count - 1].SourceLine : -1;
+    info.Instr.assign(desc.Code.size(), TInstrInfo{});
+    for (size_t ip = 0; ip < desc.Code.size(); ++ip) {
+        const TAWLCommand& cmd = desc.Code[ip];
+        TInstrInfo& in = info.Instr[ip];
+        in.Line = ip < count ? cmd.SourceLine : info.LastLine;
+        const uint16_t op = cmd.Op();
+        const int32_t t = -cmd.DataType - 1;
+        if (!((op >= OP_AND && op <= OP_LT) || op == OP_MOD) || cmd.Source() != SRC_MEMORY ||
+            t < IECTYPEFIRST || t > IECTYPELAST || cmd.MemBase < 0 || cmd.ByteAdr < 0)
+            continue; // loads, jumps, calls, literals: no operand shown
+        in.OpType = cmd.DataType;
+        in.ByteAdr = cmd.ByteAdr;
+        in.MemBase = cmd.MemBase;
+        in.Bit = cmd.BitAdr;
+        in.Bytes = std::max(1, IECTYPES[size_t(t)].DataSize / 8);
+    }
+    return &info;
+}
+
 TOnlineValues::TPos TOnlineValues::Here(uint16_t level) const {
     const TSoftAG& ag = FSoftAG;
-    TPos p{ag.GetSourcePOU(), ag.GetSourceLine()};
-    const TProjectDesc* P = ag.Data->ProjectDesc;
-    if (!P || p.POU < 0 || size_t(p.POU) >= P->POUList.size() || !P->POUList[size_t(p.POU)])
+    TPos p{ag.GetSourcePOU(), -1};
+    const TCodeInfo* info = CodeInfo(p.POU);
+    if (!info) {
+        p.Line = ag.GetSourceLine();
         return p;
-    const std::vector<TAWLCommand>& code = P->POUList[size_t(p.POU)]->Code;
-    const uint32_t ip = ag.Data->IP[level];
-    if (ip >= code.size())
-        return p;
-    const TAWLCommand& cmd = code[ip];
-    const uint16_t op = cmd.Op();
-    const bool shown = (op >= OP_AND && op <= OP_LT) || op == OP_MOD;
-    const int32_t t = -cmd.DataType - 1;
-    const uint16_t src = cmd.Source();
-    const bool framed = src == SRC_MEMORY || src == SRC_REFERENCE;
-    if (!shown || (!framed && src != SRC_ABSOLUTE) || t < IECTYPEFIRST || t > IECTYPELAST ||
-        (framed && (cmd.MemBase < 0 || uint32_t(cmd.MemBase) > ag.MemBasesNum)))
-        return p;
-    int64_t adr = src == SRC_ABSOLUTE ? 0 : ag.MemBases[size_t(ag.MemBasesNum - cmd.MemBase)].Base;
-    adr += cmd.ByteAdr;
-    uint8_t bit = cmd.BitAdr;
-    if (src == SRC_REFERENCE) { // the variable bound to the VAR_IN_OUT
-        int32_t target = 0;
-        if (cmd.ByteAdr < 0 || adr < 0 || adr + REFERENCE_BYTES > DMEMSIZE ||
-            !ReferenceTarget(
-                uint16_t(ag.Data->DMemory[size_t(adr)] | (ag.Data->DMemory[size_t(adr) + 1] << 8)), target,
-                bit))
-            return p;
-        adr = target;
     }
-    const int32_t bytes = std::max(1, IECTYPES[size_t(t)].DataSize / 8);
-    if (cmd.ByteAdr < 0 || adr < 0 || adr + bytes > DMEMSIZE)
+    const uint32_t ip = ag.Data->IP[level];
+    if (ip >= info->Instr.size()) {
+        p.Line = info->LastLine;
+        return p;
+    }
+    const TInstrInfo& in = info->Instr[ip];
+    p.Line = in.Line;
+    if (in.OpType == 0 || uint32_t(in.MemBase) > ag.MemBasesNum)
+        return p;
+    const int64_t adr = int64_t(ag.MemBases[size_t(ag.MemBasesNum - in.MemBase)].Base) + in.ByteAdr;
+    if (adr < 0 || adr + in.Bytes > DMEMSIZE)
         return p;
     p.OpAdr = int32_t(adr);
-    p.OpType = cmd.DataType;
-    p.OpBit = bit;
+    p.OpType = in.OpType;
+    p.OpBit = in.Bit;
     return p;
 }
 
 void TOnlineValues::Clear() {
-    for (auto& v : FValues)
-        v.clear();
+    if (++FStamp == 0) { // after 4 billion clears: no slot may look current by chance
+        for (auto& lines : FValues)
+            for (TSlot& slot : lines)
+                slot.Stamp = 0;
+        FStamp = 1;
+    }
     FCount = 0;
 }
 
@@ -88,8 +116,8 @@ void TOnlineValues::Forget(const TPos& at) {
     if (at.POU < 0 || at.Line < 0 || size_t(at.POU) >= FValues.size())
         return;
     auto& lines = FValues[size_t(at.POU)];
-    if (size_t(at.Line) < lines.size() && lines[size_t(at.Line)].Line >= 0) {
-        lines[size_t(at.Line)] = TLineValue{};
+    if (size_t(at.Line) < lines.size() && lines[size_t(at.Line)].Stamp == FStamp) {
+        lines[size_t(at.Line)].Stamp = 0;
         --FCount;
     }
 }
@@ -98,22 +126,29 @@ void TOnlineValues::Record(const TPos& at, const TCR& cr) {
     const int32_t pou = at.POU, line = at.Line;
     if (pou < 0 || line < 0)
         return;
-    if (FValues.size() <= size_t(pou))
+    if (FValues.size() <= size_t(pou)) [[unlikely]]
         FValues.resize(size_t(pou) + 1);
     auto& lines = FValues[size_t(pou)];
-    if (lines.size() <= size_t(line))
+    if (lines.size() <= size_t(line)) [[unlikely]]
         lines.resize(size_t(line) + 1);
-    TLineValue& v = lines[size_t(line)];
-    if (v.Line < 0)
+    TSlot& slot = lines[size_t(line)];
+    if (slot.Stamp != FStamp) {
+        slot.Stamp = FStamp;
         ++FCount;
+    }
+    TLineValue& v = slot.Value;
     v.Line = line;
     v.DataType = cr.DataType;
     v.Value = cr.Data;
     v.OperandType = 0;
     if (at.OpAdr >= 0) {
+        // Here() made sure the operand lies in the memory; the 8 bytes read may run past its end.
+        const uint8_t* mem = FSoftAG.Data->DMemory.data();
         v.OperandType = at.OpType;
         v.OperandBit = at.OpBit;
-        v.Operand = FSoftAG.GetMemory64(at.OpAdr);
+        v.Operand = TUS64{};
+        const int32_t n = std::min<int32_t>(8, DMEMSIZE - at.OpAdr);
+        std::memcpy(v.Operand.Bytes, mem + at.OpAdr, size_t(n));
     }
 }
 
@@ -166,9 +201,9 @@ std::vector<TOnlineValues::TLineValue> TOnlineValues::Lines(int32_t pou) const {
     std::vector<TLineValue> out;
     if (pou < 0 || size_t(pou) >= FValues.size())
         return out;
-    for (const TLineValue& v : FValues[size_t(pou)])
-        if (v.Line >= 0)
-            out.push_back(v);
+    for (const TSlot& slot : FValues[size_t(pou)])
+        if (slot.Stamp == FStamp)
+            out.push_back(slot.Value);
     return out;
 }
 

@@ -54,12 +54,39 @@ private:
         int32_t OpType = 0;
         uint8_t OpBit = 0;
     };
+    // A line's slot: its value counts only when Stamp is the present FStamp, so clearing at
+    // every cycle start touches no slot.
+    struct TSlot {
+        uint32_t Stamp = 0;
+        TLineValue Value;
+    };
+    // Per POU, what each instruction shows, worked out once from its code: the source line (as
+    // the soft PLC reports it for that instruction pointer) and the memory operand, if any.
+    struct TInstrInfo {
+        int32_t Line = -1;
+        int32_t ByteAdr = 0;
+        int32_t OpType = 0; // 0: no operand shown
+        int32_t MemBase = 0;
+        int32_t Bytes = 0;
+        uint8_t Bit = 0;
+    };
+    struct TCodeInfo {
+        const TPOUDesc* POU = nullptr; // what the table was made for
+        const TAWLCommand* Code = nullptr;
+        size_t Size = 0;
+        uint16_t CmdCount = 0;
+        int32_t LastLine = -1; // the line of an instruction pointer past the code
+        std::vector<TInstrInfo> Instr;
+    };
+    const TCodeInfo* CodeInfo(int32_t pou) const;
     void Record(const TPos& at, const TCR& cr);
     void Forget(const TPos& at);
     // The present position of the running level with its operand.
     TPos Here(uint16_t level) const;
     TSoftAG& FSoftAG;
-    std::vector<std::vector<TLineValue>> FValues; // per POU index, per line; Line -1 = none
+    mutable std::vector<TCodeInfo> FCode;    // per POU index, made on first use
+    std::vector<std::vector<TSlot>> FValues; // per POU index, per line
+    uint32_t FStamp = 1;
     size_t FCount = 0;
     std::array<TPos, MAX_CALLED_POU_COUNT + 1> FAt{}; // per call level: the position before the step
     uint16_t FLevel = 0;                              // call level before the step
