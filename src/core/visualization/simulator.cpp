@@ -194,7 +194,7 @@ void TSimulator::FullIdleAction() {
 }
 
 bool TSimulator::MemoHolds(const TRunMemo& m) const {
-    if (!m.Valid || m.Gen != FStateGen || !FSoftAG)
+    if (!FSkipRepeats || !m.Valid || m.Gen != FStateGen || !FSoftAG)
         return false;
     for (int i = 0; i < m.Reads.Reads; ++i)
         if (FSoftAG->GetMemory_IQBuf(m.Reads.Adr[i]) != m.Reads.Value[i])

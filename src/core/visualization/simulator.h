@@ -55,9 +55,18 @@ public:
 
     // Resets every object (fields, frames, timers); the caller runs IdleAction afterwards.
     void Reset();
+    // Whether runs that would change nothing are skipped (on by default; off for comparison).
+    // Objects changed from outside the simulator's functions need Touch() to be seen.
+    void SetSkipRepeats(bool On) {
+        FSkipRepeats = On;
+        Touch();
+    }
+    // Something changed the objects directly: the next notification and idle action run in full.
+    void Touch() { ++FStateGen; }
+
     // Picture change detection (onChange), timers (onTimer), then RepaintNeeded when marked.
     void IdleAction() {
-        if (FIdleStable && FIdleGen == FStateGen && FProject && FDesc.FWindow &&
+        if (FSkipRepeats && FIdleStable && FIdleGen == FStateGen && FProject && FDesc.FWindow &&
             (!FIdleTimers || FHost.GetTickCount() == FIdleTick)) {
             // The last one ran nothing and neither the objects nor the clock changed since.
             if (FDesc.FWindow->FIsInvalid)
@@ -143,6 +152,7 @@ private:
         TRuleRunTrace Reads;
     };
     bool MemoHolds(const TRunMemo& m) const;
+    bool FSkipRepeats = true;
     uint64_t FStateGen = 0;
     TRunMemo FCPUMemo[3];
     bool FIdleStable = false;
