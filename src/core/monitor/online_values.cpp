@@ -24,16 +24,17 @@ std::string TOnlineValues::TLineValue::OperandText() const {
     return GetValString(OperandType, DTDEC, OperandBit, Operand);
 }
 
-const TOnlineValues::TCodeInfo* TOnlineValues::CodeInfo(int32_t pou) const {
+const TOnlineValues::TCodeInfo* TOnlineValues::CodeInfo(int32_t pou) {
     const TProjectDesc* P = FSoftAG.Data->ProjectDesc;
     if (!P || pou < 0 || size_t(pou) >= P->POUList.size() || !P->POUList[size_t(pou)])
         return nullptr;
     const TPOUDesc& desc = *P->POUList[size_t(pou)];
-    if (FCode.size() <= size_t(pou)) [[unlikely]]
+    if (FCode.size() <= size_t(pou))
         FCode.resize(size_t(pou) + 1);
     TCodeInfo& info = FCode[size_t(pou)];
+    info.Checked = FCheck;
     if (info.POU == &desc && info.Code == desc.Code.data() && info.Size == desc.Code.size() &&
-        info.CmdCount == desc.CmdCount) [[likely]]
+        info.CmdCount == desc.CmdCount)
         return &info;
     // New or recompiled code.
     info.POU = &desc;
@@ -41,57 +42,82 @@ const TOnlineValues::TCodeInfo* TOnlineValues::CodeInfo(int32_t pou) const {
     info.Size = desc.Code.size();
     info.CmdCount = desc.CmdCount;
     const size_t count = std::min<size_t>(desc.CmdCount, desc.Code.size());
-    info.LastLine = count ? desc.Code[count - 1].SourceLine : -1;
+    const int32_t lastLine = count ? desc.Code[count - 1].SourceLine : -1;
+    int32_t lines = lastLine + 1;
+    for (size_t ip = 0; ip < count; ++ip)
+        lines = std::max(lines, desc.Code[ip].SourceLine + 1);
+    if (uint32_t(lines) > info.Lines) { // room for every line, after the others
+        info.FirstSlot = uint32_t(FSlots.size());
+        info.Lines = uint32_t(lines);
+        FSlots.resize(FSlots.size() + size_t(lines));
+    }
+    info.LastSlot = lastLine >= 0 ? int32_t(info.FirstSlot) + lastLine : -1;
     info.Instr.assign(desc.Code.size(), TInstrInfo{});
     for (size_t ip = 0; ip < desc.Code.size(); ++ip) {
         const TAWLCommand& cmd = desc.Code[ip];
         TInstrInfo& in = info.Instr[ip];
-        in.Line = ip < count ? cmd.SourceLine : info.LastLine;
+        in.Slot = ip >= count           ? info.LastSlot
+                  : cmd.SourceLine >= 0 ? int32_t(info.FirstSlot) + cmd.SourceLine
+                                        : -1;
         const uint16_t op = cmd.Op();
         const int32_t t = -cmd.DataType - 1;
         if (!((op >= OP_AND && op <= OP_LT) || op == OP_MOD) || cmd.Source() != SRC_MEMORY ||
-            t < IECTYPEFIRST || t > IECTYPELAST || cmd.MemBase < 0 || cmd.ByteAdr < 0)
+            t < IECTYPEFIRST || t > IECTYPELAST || cmd.MemBase < 0 || cmd.MemBase > MAX_MEMBASES ||
+            cmd.ByteAdr < 0)
             continue; // loads, jumps, calls, literals: no operand shown
-        in.OpType = cmd.DataType;
+        in.OpType = int16_t(cmd.DataType);
         in.ByteAdr = cmd.ByteAdr;
-        in.MemBase = cmd.MemBase;
+        in.MemBase = uint8_t(cmd.MemBase);
         in.Bit = cmd.BitAdr;
-        in.Bytes = std::max(1, IECTYPES[size_t(t)].DataSize / 8);
+        in.Bytes = uint8_t(std::clamp(IECTYPES[size_t(t)].DataSize / 8, 1, 8));
     }
     return &info;
 }
 
-TOnlineValues::TPos TOnlineValues::Here(uint16_t level) const {
+// The position from the table of the running POU's code; the table is checked against the code
+// first once per cycle, code change or restart.
+[[gnu::always_inline]] inline void TOnlineValues::Here(uint16_t level, TPos& at) {
     const TSoftAG& ag = FSoftAG;
-    TPos p{ag.GetSourcePOU(), -1};
-    const TCodeInfo* info = CodeInfo(p.POU);
-    if (!info) {
-        p.Line = ag.GetSourceLine();
-        return p;
+    const int32_t pou = ag.RunningPOUNum <= MAX_CALLED_POU_COUNT ? ag.RunningPOU[ag.RunningPOUNum] : -1;
+    if (size_t(pou) >= FCode.size() || FCode[size_t(pou)].Checked != FCheck) [[unlikely]] {
+        HereChecked(level, at);
+        return;
     }
+    const TCodeInfo& info = FCode[size_t(pou)];
+    at.POU = pou;
+    at.OpAdr = -1;
     const uint32_t ip = ag.Data->IP[level];
-    if (ip >= info->Instr.size()) {
-        p.Line = info->LastLine;
-        return p;
+    if (ip >= info.Instr.size()) [[unlikely]] {
+        at.Slot = info.LastSlot;
+        return;
     }
-    const TInstrInfo& in = info->Instr[ip];
-    p.Line = in.Line;
-    if (in.OpType == 0 || uint32_t(in.MemBase) > ag.MemBasesNum)
-        return p;
+    const TInstrInfo& in = info.Instr[ip];
+    at.Slot = in.Slot;
+    if (in.OpType == 0 || in.MemBase > ag.MemBasesNum)
+        return;
     const int64_t adr = int64_t(ag.MemBases[size_t(ag.MemBasesNum - in.MemBase)].Base) + in.ByteAdr;
     if (adr < 0 || adr + in.Bytes > DMEMSIZE)
-        return p;
-    p.OpAdr = int32_t(adr);
-    p.OpType = in.OpType;
-    p.OpBit = in.Bit;
-    return p;
+        return;
+    at.OpAdr = int32_t(adr);
+    at.OpType = in.OpType;
+    at.OpBit = in.Bit;
+}
+
+[[gnu::noinline]] void TOnlineValues::HereChecked(uint16_t level, TPos& at) {
+    const int32_t pou = FSoftAG.GetSourcePOU();
+    if (!CodeInfo(pou)) {
+        at = TPos{pou, -1, -1, 0, 0};
+        return;
+    }
+    Here(level, at);
 }
 
 void TOnlineValues::Clear() {
+    if (++FCheck == 0)
+        FCheck = 1;
     if (++FStamp == 0) { // after 4 billion clears: no slot may look current by chance
-        for (auto& lines : FValues)
-            for (TSlot& slot : lines)
-                slot.Stamp = 0;
+        for (TSlot& slot : FSlots)
+            slot.Stamp = 0;
         FStamp = 1;
     }
     FCount = 0;
@@ -104,7 +130,7 @@ void TOnlineValues::Restart() {
     FLevel = FLive = ag.RunningPOUNum;
     FErrors = ag.RuntimeErrors;
     if (ag.Data->Cycle == PROG && FLevel >= 1 && FLevel <= MAX_CALLED_POU_COUNT)
-        FAt[FLevel] = Here(FLevel);
+        Here(FLevel, FAt[FLevel]);
 }
 
 void TOnlineValues::NotifyModeChange() {
@@ -113,42 +139,34 @@ void TOnlineValues::NotifyModeChange() {
 }
 
 void TOnlineValues::Forget(const TPos& at) {
-    if (at.POU < 0 || at.Line < 0 || size_t(at.POU) >= FValues.size())
-        return;
-    auto& lines = FValues[size_t(at.POU)];
-    if (size_t(at.Line) < lines.size() && lines[size_t(at.Line)].Stamp == FStamp) {
-        lines[size_t(at.Line)].Stamp = 0;
+    if (uint32_t(at.Slot) < FSlots.size() && FSlots[size_t(at.Slot)].Stamp == FStamp) {
+        FSlots[size_t(at.Slot)].Stamp = 0;
         --FCount;
     }
 }
 
-void TOnlineValues::Record(const TPos& at, const TCR& cr) {
-    const int32_t pou = at.POU, line = at.Line;
-    if (pou < 0 || line < 0)
+[[gnu::always_inline]] inline void TOnlineValues::Record(const TPos& at, const TCR& cr) {
+    if (uint32_t(at.Slot) >= FSlots.size())
         return;
-    if (FValues.size() <= size_t(pou)) [[unlikely]]
-        FValues.resize(size_t(pou) + 1);
-    auto& lines = FValues[size_t(pou)];
-    if (lines.size() <= size_t(line)) [[unlikely]]
-        lines.resize(size_t(line) + 1);
-    TSlot& slot = lines[size_t(line)];
+    TSlot& slot = FSlots[size_t(at.Slot)];
     if (slot.Stamp != FStamp) {
         slot.Stamp = FStamp;
         ++FCount;
     }
-    TLineValue& v = slot.Value;
-    v.Line = line;
-    v.DataType = cr.DataType;
-    v.Value = cr.Data;
-    v.OperandType = 0;
+    slot.DataType = cr.DataType;
+    slot.Value = cr.Data;
+    slot.OperandType = 0;
     if (at.OpAdr >= 0) {
         // Here() made sure the operand lies in the memory; the 8 bytes read may run past its end.
         const uint8_t* mem = FSoftAG.Data->DMemory.data();
-        v.OperandType = at.OpType;
-        v.OperandBit = at.OpBit;
-        v.Operand = TUS64{};
-        const int32_t n = std::min<int32_t>(8, DMEMSIZE - at.OpAdr);
-        std::memcpy(v.Operand.Bytes, mem + at.OpAdr, size_t(n));
+        slot.OperandType = at.OpType;
+        slot.OperandBit = at.OpBit;
+        if (at.OpAdr <= DMEMSIZE - 8) [[likely]] {
+            std::memcpy(slot.Operand.Bytes, mem + at.OpAdr, 8);
+        } else {
+            slot.Operand = TUS64{};
+            std::memcpy(slot.Operand.Bytes, mem + at.OpAdr, size_t(DMEMSIZE - at.OpAdr));
+        }
     }
 }
 
@@ -159,19 +177,19 @@ void TOnlineValues::NotifyStep(TCycle WasCycle) {
     if (WasCycle == DATAREAD)
         Clear();
     const uint16_t level = ag.RunningPOUNum;
+    const bool inRange = level >= 1 && level <= MAX_CALLED_POU_COUNT;
     // A line whose instruction failed shows nothing: it did not complete.
-    const bool failed = ag.RuntimeErrors != FErrors;
-    FErrors = ag.RuntimeErrors;
-    if (WasCycle == PROG && level >= 1 && level <= MAX_CALLED_POU_COUNT) {
-        if (failed)
+    if (ag.RuntimeErrors != FErrors) [[unlikely]] {
+        FErrors = ag.RuntimeErrors;
+        if (WasCycle == PROG && inRange)
             Forget(FAt[level]);
-        else if (level <= FLevel)
-            Record(FAt[level], ag.Data->TopCR());
+    } else if (WasCycle == PROG && inRange && level <= FLevel) {
+        Record(FAt[level], ag.Data->TopCR());
     }
     FLevel = level;
     FLive = level;
-    if (ag.Data->Cycle == PROG && level >= 1 && level <= MAX_CALLED_POU_COUNT)
-        FAt[level] = Here(level);
+    if (ag.Data->Cycle == PROG && inRange)
+        Here(level, FAt[level]);
 }
 
 // A return records the callee's last line (the step stopped there before it ran): a function
@@ -187,7 +205,7 @@ void TOnlineValues::NotifyPOUChange() {
             const TSoftAGData& D = *ag.Data;
             const size_t popped = size_t(D.CRNum) + 1;
             const bool fb = P->POUList[size_t(p.POU)]->POUType == PTFUNCTION_BLOCK;
-            Record(TPos{p.POU, p.Line},
+            Record(TPos{p.POU, p.Slot, -1, 0, 0},
                    fb && popped < D.CR.size() && D.CR[popped] ? *D.CR[popped] : D.TopCR());
         }
         FAt[FLive] = TPos{};
@@ -199,11 +217,24 @@ void TOnlineValues::NotifyPOUChange() {
 
 std::vector<TOnlineValues::TLineValue> TOnlineValues::Lines(int32_t pou) const {
     std::vector<TLineValue> out;
-    if (pou < 0 || size_t(pou) >= FValues.size())
+    if (pou < 0 || size_t(pou) >= FCode.size())
         return out;
-    for (const TSlot& slot : FValues[size_t(pou)])
-        if (slot.Stamp == FStamp)
-            out.push_back(slot.Value);
+    const TCodeInfo& info = FCode[size_t(pou)];
+    for (uint32_t line = 0; line < info.Lines && info.FirstSlot + line < FSlots.size(); ++line) {
+        const TSlot& slot = FSlots[info.FirstSlot + line];
+        if (slot.Stamp != FStamp)
+            continue;
+        TLineValue v;
+        v.Line = int32_t(line);
+        v.DataType = slot.DataType;
+        v.Value = slot.Value;
+        v.OperandType = slot.OperandType;
+        if (slot.OperandType != 0) {
+            v.OperandBit = slot.OperandBit;
+            v.Operand = slot.Operand;
+        }
+        out.push_back(v);
+    }
     return out;
 }
 

@@ -143,3 +143,32 @@ TEST(OnlineValues, OperandValuesAndFailedLines) {
     EXPECT_EQ(m.AG.RuntimeErrors, 1u);
     m.AG.RemoveConnector(&values);
 }
+
+// The values come from a table made from each POU's code; a recompile (longer code, other lines)
+// must show the new program's lines only, also for a viewer that hears of no code change.
+TEST(OnlineValues, FollowTheCodeAfterARecompile) {
+    ILMachine m;
+    ASSERT_TRUE(m.Load("PROGRAM main\nVAR\n  a : INT\nEND_VAR\n  LD 1\n  ST a\nEND_PROGRAM\n")) << m.Error;
+    TOnlineValues values(m.AG);
+    m.AG.AddConnector(&values, NOTIFY_STEP | NOTIFY_POU | NOTIFY_MODE);
+    m.AG.SetMode(MM_STEP);
+    m.AG.Cycle();
+    const int32_t main = int32_t(m.Proj.MainPOU);
+    EXPECT_EQ(Texts(values, main),
+              (std::map<int32_t, std::string>{{4, "ANY_BIT/ANY_NUM 1"}, {5, "ANY_BIT/ANY_NUM 1"}}));
+
+    m.Proj.POUList[size_t(main)]->POUText = SplitLines("PROGRAM main\nVAR\n  a : INT\n  b : INT\nEND_VAR\n"
+                                                       "\n\n  LD 2\n  ST a\n  ADD 5\n  ST b\nEND_PROGRAM\n");
+    int32_t p = -1, l = 0, c = 0;
+    std::string msg;
+    ASSERT_TRUE(Compile(m.Proj, p, l, c, msg)) << msg;
+    m.AG.Reset();
+    m.AG.SetMode(MM_STEP);
+    m.AG.Cycle();
+    EXPECT_EQ(Texts(values, int32_t(m.Proj.MainPOU)),
+              (std::map<int32_t, std::string>{{7, "ANY_BIT/ANY_NUM 2"},
+                                              {8, "ANY_BIT/ANY_NUM 2"},
+                                              {9, "ANY_BIT/ANY_NUM 7"},
+                                              {10, "ANY_BIT/ANY_NUM 7"}}));
+    m.AG.RemoveConnector(&values);
+}
