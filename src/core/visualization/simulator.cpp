@@ -19,6 +19,7 @@ bool TSimulator::SetInfoFile(const std::string& AInfoFile) {
     FInfoFile = ec ? AInfoFile : p.lexically_normal().string();
     FDesc = TVisDescription{};
     ++FStateGen;
+    ReportSettled();
     std::vector<std::string> lines;
     if (!fs::is_regular_file(FInfoFile, ec) || !ReadSDFFileLines(FInfoFile, lines)) {
         FHost.ShowMessage(vismsg::FileNotFound(FInfoFile));
@@ -122,6 +123,7 @@ void TSimulator::Reset() {
     for (TodUnknown* o : FDesc.FAllObjects)
         o->Reset();
     ++FStateGen;
+    ReportSettled();
 }
 
 void TSimulator::ProcessRule(const TRuleCode* RuleCode) {
@@ -188,6 +190,7 @@ void TSimulator::FullIdleAction() {
         FIdleStable = FStateGen == gen;
         FIdleGen = FStateGen;
         FIdleTick = tick;
+        ReportSettled();
     }
     if (w->FIsInvalid)
         FHost.RepaintNeeded();

@@ -11,6 +11,7 @@
 #include "visualization/rule_machine.h"
 #include "visualization/vis_host.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ public:
     void SetSoftAG(IVisPLC* PLC) {
         FSoftAG = PLC;
         ++FStateGen;
+        ReportSettled();
     }
     bool IsLoaded() const { return FDesc.FWindow != nullptr; }
 
@@ -62,7 +64,17 @@ public:
         Touch();
     }
     // Something changed the objects directly: the next notification and idle action run in full.
-    void Touch() { ++FStateGen; }
+    void Touch() {
+        ++FStateGen;
+        ReportSettled();
+    }
+    // Settled: the last idle action ran nothing and nothing changed since, so a memory
+    // notification outside the process images and flags (byte 48 on) can do nothing until the
+    // clock moves on, and with no running timer nothing at all. OnSettled hears of every change
+    // of this state (from an idle action, Touch, a reset or a load).
+    bool Settled() const { return FSkipRepeats && FIdleStable && FIdleGen == FStateGen; }
+    bool HasRunningTimers() const { return FIdleTimers; }
+    std::function<void(bool)> OnSettled;
 
     // Picture change detection (onChange), timers (onTimer), then RepaintNeeded when marked.
     void IdleAction() {
@@ -152,6 +164,15 @@ private:
         TRuleRunTrace Reads;
     };
     bool MemoHolds(const TRunMemo& m) const;
+    void ReportSettled() {
+        const bool settled = Settled();
+        if (settled != FSettledReported) {
+            FSettledReported = settled;
+            if (OnSettled)
+                OnSettled(settled);
+        }
+    }
+    bool FSettledReported = false;
     bool FSkipRepeats = true;
     uint64_t FStateGen = 0;
     TRunMemo FCPUMemo[3];

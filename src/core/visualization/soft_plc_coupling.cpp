@@ -9,14 +9,28 @@
 
 namespace korvo {
 
-TVisSoftAGLink::TVisSoftAGLink(TSimulator& Sim, TSoftAG& SoftAG) : FSim(Sim), FSoftAG(SoftAG) {
-    FSim.SetSoftAG(this);
+TVisSoftAGLink::TVisSoftAGLink(TSimulator& Sim, TSoftAG& SoftAG, bool HostClockIsPLCClock)
+    : FSim(Sim), FSoftAG(SoftAG), FHostClockIsPLCClock(HostClockIsPLCClock) {
     FSoftAG.AddConnector(this, NOTIFY_MEM); // a plant reacts to memory writes only
+    FSim.OnSettled = [this](bool settled) { Settled(settled); };
+    FSim.SetSoftAG(this);
 }
 
 TVisSoftAGLink::~TVisSoftAGLink() {
+    FSim.OnSettled = nullptr;
     FSoftAG.RemoveConnector(this);
     FSim.SetSoftAG(nullptr);
+}
+
+void TVisSoftAGLink::Settled(bool settled) {
+    const bool clockBetweenCycles =
+        !FSim.HasRunningTimers() ||
+        (FHostClockIsPLCClock && dynamic_cast<const TVirtualTickSource*>(&FSoftAG.TickSource()));
+    const bool narrow = settled && clockBetweenCycles;
+    if (narrow == FNarrow)
+        return;
+    FNarrow = narrow;
+    FSoftAG.Subscribe(this, NOTIFY_MEM, 0, narrow ? FIRSTM + NUMM - 1 : DMEMSIZE - 1);
 }
 
 uint8_t TVisSoftAGLink::GetMemory_IQBuf(int32_t Index) {
@@ -47,7 +61,7 @@ bool THeadlessVis::Open(const std::string& FileName) {
     if (!FSim.SetInfoFile(FileName))
         return false;
     FSim.SetProject(FSoftAG.Data->ProjectDesc);
-    FLink = std::make_unique<TVisSoftAGLink>(FSim, FSoftAG);
+    FLink = std::make_unique<TVisSoftAGLink>(FSim, FSoftAG, true);
     FSim.IdleAction();
     return true;
 }
