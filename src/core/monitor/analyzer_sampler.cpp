@@ -7,13 +7,13 @@
 
 namespace korvo {
 
-void TAnalyzerSampler::Build(const std::vector<TSignalInfo>& signals) {
+void TAnalyzerSampler::Build(const std::vector<TSignalInfo>& list) {
     FGroups.clear();
     FIOGroups.clear();
     FMemoryMask = 0;
-    const size_t n = std::min(signals.size(), size_t(LA_MAX_SIGNALS));
+    const size_t n = std::min(list.size(), size_t(LA_MAX_SIGNALS));
     for (size_t y = 0; y < n; ++y) {
-        const TSignalInfo& s = signals[y];
+        const TSignalInfo& s = list[y];
         if (s.MemAdr < 0 || s.MemAdr >= DMEMSIZE || s.BitAdr > 7)
             continue;
         const size_t adr = size_t(s.MemAdr);

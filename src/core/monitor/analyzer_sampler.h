@@ -18,7 +18,7 @@ class TAnalyzerSampler {
 public:
     // Takes the first LA_MAX_SIGNALS signals (signal y goes to bit y); addresses outside the data
     // memory or bits above 7 read as 0.
-    void Build(const std::vector<TSignalInfo>& signals);
+    void Build(const std::vector<TSignalInfo>& list);
 
     struct TSample {
         uint16_t Prog = 0;
