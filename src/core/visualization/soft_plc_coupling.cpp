@@ -27,6 +27,7 @@ void TVisSoftAGLink::Settled(bool settled) {
         !FSim.HasRunningTimers() ||
         (FHostClockIsPLCClock && dynamic_cast<const TVirtualTickSource*>(&FSoftAG.TickSource()));
     const bool narrow = settled && clockBetweenCycles;
+    FNarrowClock = &FSoftAG.TickSource();
     if (narrow == FNarrow)
         return;
     FNarrow = narrow;
@@ -42,6 +43,8 @@ void TVisSoftAGLink::SetMemory_IQBuf(int32_t Index, uint8_t AValue) {
 }
 
 void TVisSoftAGLink::NotifyMemChange(int32_t Ofs, int32_t Bit, int32_t Len, int32_t Value) {
+    if (FNarrow && &FSoftAG.TickSource() != FNarrowClock) [[unlikely]]
+        Settled(FSim.Settled()); // another clock now (real time after opening): ask again
     FSim.NotifyMemChange(Ofs, Bit, Len, Value);
 }
 

@@ -45,6 +45,7 @@ private:
     TSoftAG& FSoftAG;
     bool FHostClockIsPLCClock;
     bool FNarrow = false;
+    const ITickSource* FNarrowClock = nullptr; // the soft PLC's clock when last decided
 };
 
 // A visualization without a window. Messages go to a list (and to OnMessage when set); the
