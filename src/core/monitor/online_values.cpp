@@ -61,13 +61,16 @@ const TOnlineValues::TCodeInfo* TOnlineValues::CodeInfo(int32_t pou) {
                                         : -1;
         const uint16_t op = cmd.Op();
         const int32_t t = -cmd.DataType - 1;
-        if (!((op >= OP_AND && op <= OP_LT) || op == OP_MOD) || cmd.Source() != SRC_MEMORY ||
-            t < IECTYPEFIRST || t > IECTYPELAST || cmd.MemBase < 0 || cmd.MemBase > MAX_MEMBASES ||
-            cmd.ByteAdr < 0)
+        const uint16_t src = cmd.Source();
+        const bool framed = src == SRC_MEMORY || src == SRC_REFERENCE;
+        if (!((op >= OP_AND && op <= OP_LT) || op == OP_MOD) || (!framed && src != SRC_ABSOLUTE) ||
+            t < IECTYPEFIRST || t > IECTYPELAST ||
+            (framed && (cmd.MemBase < 0 || cmd.MemBase > MAX_MEMBASES)) || cmd.ByteAdr < 0)
             continue; // loads, jumps, calls, literals: no operand shown
         in.OpType = int16_t(cmd.DataType);
+        in.Source = uint8_t(src);
         in.ByteAdr = cmd.ByteAdr;
-        in.MemBase = uint8_t(cmd.MemBase);
+        in.MemBase = framed ? uint8_t(cmd.MemBase) : 0;
         in.Bit = cmd.BitAdr;
         in.Bytes = uint8_t(std::clamp(IECTYPES[size_t(t)].DataSize / 8, 1, 8));
     }
@@ -93,14 +96,28 @@ const TOnlineValues::TCodeInfo* TOnlineValues::CodeInfo(int32_t pou) {
     }
     const TInstrInfo& in = info.Instr[ip];
     at.Slot = in.Slot;
-    if (in.OpType == 0 || in.MemBase > ag.MemBasesNum)
+    if (in.OpType == 0)
         return;
-    const int64_t adr = int64_t(ag.MemBases[size_t(ag.MemBasesNum - in.MemBase)].Base) + in.ByteAdr;
+    int64_t adr = in.ByteAdr;
+    uint8_t bit = in.Bit;
+    if (in.Source != SRC_ABSOLUTE) {
+        if (in.MemBase > ag.MemBasesNum)
+            return;
+        adr += ag.MemBases[size_t(ag.MemBasesNum - in.MemBase)].Base;
+    }
+    if (in.Source == SRC_REFERENCE) [[unlikely]] { // the variable bound to the VAR_IN_OUT
+        const auto& mem = ag.Data->DMemory;
+        int32_t target = 0;
+        if (adr < 0 || adr + REFERENCE_BYTES > DMEMSIZE ||
+            !ReferenceTarget(uint16_t(mem[size_t(adr)] | (mem[size_t(adr) + 1] << 8)), target, bit))
+            return;
+        adr = target;
+    }
     if (adr < 0 || adr + in.Bytes > DMEMSIZE)
         return;
     at.OpAdr = int32_t(adr);
     at.OpType = in.OpType;
-    at.OpBit = in.Bit;
+    at.OpBit = bit;
 }
 
 [[gnu::noinline]] void TOnlineValues::HereChecked(uint16_t level, TPos& at) {

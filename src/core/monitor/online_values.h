@@ -71,6 +71,7 @@ private:
         int32_t Slot = -1;
         int32_t ByteAdr = 0;
         int16_t OpType = 0; // 0: no operand shown
+        uint8_t Source = 0; // SRC_MEMORY, SRC_ABSOLUTE or SRC_REFERENCE
         uint8_t MemBase = 0;
         uint8_t Bytes = 0;
         uint8_t Bit = 0;
