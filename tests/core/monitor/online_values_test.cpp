@@ -172,3 +172,28 @@ TEST(OnlineValues, FollowTheCodeAfterARecompile) {
                                               {10, "ANY_BIT/ANY_NUM 7"}}));
     m.AG.RemoveConnector(&values);
 }
+
+// A store through a VAR_IN_OUT shows the bound variable, the one of the latest call (a block's
+// last line, recorded at the return, shows no operand).
+TEST(OnlineValues, OperandThroughAReference) {
+    ILMachine m;
+    ASSERT_TRUE(m.LoadAll({"PROGRAM Main\nVAR v, w : INT; i : Inc; END_VAR\n"
+                           "  LD 10\n  ST w\n  CAL i(n := v)\n  CAL i(n := w)\nEND_PROGRAM",
+                           "FUNCTION_BLOCK Inc\nVAR_IN_OUT n : INT; END_VAR\n"      // 0, 1
+                           "  LD n\n  ADD 1\n  ST n\n  LD 0\nEND_FUNCTION_BLOCK"})) // 2, 3, 4, 5
+        << m.Error;
+    TOnlineValues values(m.AG);
+    m.AG.AddConnector(&values);
+    m.AG.SetMode(MM_STEP);
+    m.AG.Cycle();
+    int32_t inc = -1;
+    for (size_t i = 0; i < m.Proj.POUList.size(); ++i)
+        if (SameText(m.Proj.POUList[i]->POUName, "Inc"))
+            inc = int32_t(i);
+    ASSERT_GE(inc, 0);
+    std::map<int32_t, std::pair<std::string, std::string>> got;
+    for (const auto& l : values.Lines(inc))
+        got[l.Line] = {l.Text(), l.OperandText()};
+    EXPECT_EQ(got.at(4), (std::pair<std::string, std::string>{"INT 11", "11"}));
+    m.AG.RemoveConnector(&values);
+}
