@@ -1,7 +1,8 @@
 // Soft PLC throughput: IL programs typical of PLC work, run as whole cycles in run mode, without
 // connectors, with one no-op connector and with the observers the IDE attaches in run mode; the
 // arithmetic loop also as native C++ for reference.
-// Usage: softplc_bench [seconds per measurement, default 0.5]
+// Usage: softplc_bench [seconds per measurement, default 0.5] [none|noop|ide|system: only that row,
+// for profiling]
 #include "compiler/compile_driver.h"
 #include "monitor/cycle_statistics.h"
 #include "monitor/logic_analyzer.h"
@@ -239,26 +240,32 @@ Result Measure(TProjectDesc& project, Observers observers, bool systemClock, dou
     return r;
 }
 
+// The rows to measure; empty runs them all.
+std::string gOnlyRow;
+
+void Row(const char* label, const char* key, TProjectDesc& project, Observers observers, bool systemClock,
+         double seconds) {
+    if (!gOnlyRow.empty() && gOnlyRow != key)
+        return;
+    const Result r = Measure(project, observers, systemClock, seconds);
+    std::printf("  %-17s %8.1f M instr/s %10.0f cycles/s %9.2f us/cycle %8.0f instr/cycle\n", label,
+                r.instrPerSec / 1e6, r.cyclesPerSec, r.usPerCycle, r.instrPerCycle);
+}
+
 void Report(const char* name, TProjectDesc& project, double seconds) {
-    Result plain = Measure(project, Observers::None, false, seconds);
-    Result conn = Measure(project, Observers::NoOp, false, seconds);
-    Result ide = Measure(project, Observers::IDE, false, seconds);
-    Result sys = Measure(project, Observers::None, true, seconds);
-    std::printf("%-34s %8.0f instr/cycle\n", name, plain.instrPerCycle);
-    std::printf("  no connector      %8.1f M instr/s %10.0f cycles/s %9.2f us/cycle\n",
-                plain.instrPerSec / 1e6, plain.cyclesPerSec, plain.usPerCycle);
-    std::printf("  no-op connector   %8.1f M instr/s %10.0f cycles/s %9.2f us/cycle\n",
-                conn.instrPerSec / 1e6, conn.cyclesPerSec, conn.usPerCycle);
-    std::printf("  IDE observers     %8.1f M instr/s %10.0f cycles/s %9.2f us/cycle\n", ide.instrPerSec / 1e6,
-                ide.cyclesPerSec, ide.usPerCycle);
-    std::printf("  system clock      %8.1f M instr/s %10.0f cycles/s %9.2f us/cycle\n", sys.instrPerSec / 1e6,
-                sys.cyclesPerSec, sys.usPerCycle);
+    std::printf("%s\n", name);
+    Row("no connector", "none", project, Observers::None, false, seconds);
+    Row("no-op connector", "noop", project, Observers::NoOp, false, seconds);
+    Row("IDE observers", "ide", project, Observers::IDE, false, seconds);
+    Row("system clock", "system", project, Observers::None, true, seconds);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 0.5;
+    if (argc > 2)
+        gOnlyRow = argv[2];
     std::printf("soft PLC benchmark, %.2f s per measurement, run mode, thread CPU time, virtual PLC clock "
                 "unless noted\n\n",
                 seconds);
@@ -274,7 +281,7 @@ int main(int argc, char** argv) {
         return 1;
     Report("integer arithmetic loop", arith, seconds);
 
-    {
+    if (gOnlyRow.empty()) {
         // Same work natively; the interpreter's cycle checked against it.
         TVirtualTickSource virt;
         TSoftAG ag(virt);

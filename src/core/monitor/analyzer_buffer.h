@@ -31,7 +31,7 @@ public:
         BufferIQ.Data[i] = uint16_t((iqBits & 0x7FFF) | (cycleStart ? LA_CYCLE_START_FLAG : 0));
         BufFlags.Data[i] = FPendingPOUMark;
         FPendingPOUMark = 0;
-        FBufferWritePtr = (i + 1) % LA_BUFFER_LENGTH;
+        FBufferWritePtr = i + 1 == LA_BUFFER_LENGTH ? 0 : i + 1;
         if (!full)
             ++ValidBufferLength;
         else

@@ -12,16 +12,10 @@ TLogicAnalyzer::TLogicAnalyzer(TSoftAG& softAG, const ITextMetrics* metrics)
 }
 
 void TLogicAnalyzer::NotifyStep(TCycle WasCycle) {
-    uint16_t prog = 0, iq = 0;
-    const int n = std::min(FSignals.Count(), LA_MAX_SIGNALS);
-    for (int y = 0; y < n; ++y) {
-        const TSignalInfo& s = FSignals.Signals[size_t(y)];
-        prog |= uint16_t(((FSoftAG.GetMemory(s.MemAdr) >> s.BitAdr) & 1) << y);
-        iq |= uint16_t(((FSoftAG.GetMemory_IQBuf(s.MemAdr) >> s.BitAdr) & 1) << y);
-    }
-    const int before = FRecording.ValidLength();
-    FRecording.Store(prog, iq, WasCycle == DATAREAD || WasCycle == DATAWRITE, WasCycle == DATAREAD);
-    if (FRecording.ValidLength() != before) {
+    const TAnalyzerSampler::TSample s = FSampler.Sample(*FSoftAG.Data);
+    const bool growing = FRecording.ValidLength() < LA_BUFFER_LENGTH;
+    FRecording.Store(s.Prog, s.IQ, WasCycle != PROG, WasCycle == DATAREAD);
+    if (growing) [[unlikely]] {
         FDrawing.Resize(FRecording.ValidLength());
         FScrollToEnd = true;
     }
@@ -33,6 +27,7 @@ void TLogicAnalyzer::UpdateSignalList() {
     const TProjectDesc* project = FSoftAG.Data->ProjectDesc;
     if (project && FSoftAG.RunningPOUNum > 0 && FSoftAG.GetSourcePOU() >= 0)
         FSignals = BuildSignalList(*project);
+    FSampler.Build(FSignals.Signals);
     for (const TSignalEntry& e : FSignals.Entries) {
         FMaxLabelWidth = std::max(FMaxLabelWidth, FMetrics->TextWidth(e.Name));
         FMaxLabelHeight = std::max(FMaxLabelHeight, FMetrics->TextHeight(e.Name));

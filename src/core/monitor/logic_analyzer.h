@@ -5,6 +5,7 @@
 #pragma once
 
 #include "monitor/analyzer_buffer.h"
+#include "monitor/analyzer_sampler.h"
 #include "monitor/analyzer_signals.h"
 #include "monitor/recording_export.h"
 #include "monitor/trace_drawing.h"
@@ -100,6 +101,7 @@ private:
     TFixedTextMetrics FFixedMetrics;
     const ITextMetrics* FMetrics;
     TSignalList FSignals;
+    TAnalyzerSampler FSampler;
     TAnalyzerRecording FRecording;
     TTraceDrawing FDrawing;
     int FMaxLabelWidth = 0;

@@ -47,19 +47,59 @@ public:
     void Restart();
 
 private:
+    // A line's value; it counts only when Stamp is the present FStamp, so clearing at every
+    // cycle start touches no slot.
+    struct TSlot {
+        uint32_t Stamp = 0;
+        int16_t DataType = 0;
+        int16_t OperandType = 0;
+        uint8_t OperandBit = 0;
+        TUS64 Value{};
+        TUS64 Operand{};
+    };
+    // A position: the slot of its line (-1 for none) and its memory operand.
     struct TPos {
         int32_t POU = -1;
-        int32_t Line = -1;
+        int32_t Slot = -1;
         int32_t OpAdr = -1; // absolute byte of the memory operand, -1 for none
-        int32_t OpType = 0;
+        int16_t OpType = 0;
         uint8_t OpBit = 0;
     };
+    // Per POU, what each instruction shows, worked out once from its code: the slot of its source
+    // line (as the soft PLC reports it for that instruction pointer) and the memory operand.
+    struct TInstrInfo {
+        int32_t Slot = -1;
+        int32_t ByteAdr = 0;
+        int16_t OpType = 0; // 0: no operand shown
+        uint8_t Source = 0; // SRC_MEMORY, SRC_ABSOLUTE or SRC_REFERENCE
+        uint8_t MemBase = 0;
+        uint8_t Bytes = 0;
+        uint8_t Bit = 0;
+    };
+    struct TCodeInfo {
+        uint32_t Checked = 0;          // FCheck when last found to fit the code
+        const TPOUDesc* POU = nullptr; // what the table was made for
+        const TAWLCommand* Code = nullptr;
+        size_t Size = 0;
+        uint16_t CmdCount = 0;
+        int32_t LastSlot = -1; // the slot of an instruction pointer past the code
+        std::vector<TInstrInfo> Instr;
+        uint32_t FirstSlot = 0; // the POU's lines in FSlots
+        uint32_t Lines = 0;
+    };
+    const TCodeInfo* CodeInfo(int32_t pou);
     void Record(const TPos& at, const TCR& cr);
     void Forget(const TPos& at);
-    // The present position of the running level with its operand.
-    TPos Here(uint16_t level) const;
+    // The present position of the running level with its operand, into at.
+    void Here(uint16_t level, TPos& at);
+    void HereChecked(uint16_t level, TPos& at);
     TSoftAG& FSoftAG;
-    std::vector<std::vector<TLineValue>> FValues; // per POU index, per line; Line -1 = none
+    // Per POU index, made on first use; checked against the code again after a code change,
+    // a restart and at every cycle start (FCheck moves on).
+    std::vector<TCodeInfo> FCode;
+    uint32_t FCheck = 1;
+    std::vector<TSlot> FSlots; // the lines of every POU seen, POU after POU
+    uint32_t FStamp = 1;
     size_t FCount = 0;
     std::array<TPos, MAX_CALLED_POU_COUNT + 1> FAt{}; // per call level: the position before the step
     uint16_t FLevel = 0;                              // call level before the step

@@ -48,7 +48,7 @@ void TWatchModel::Changed() {
 }
 
 TWatchInfo& TWatchModel::AddWatch() {
-    return FWatches[0].Rows.emplace_back();
+    return Watches(0).Rows.emplace_back();
 }
 
 void TWatchModel::AddWatchesFromPOU(const TPOUDesc& APOU, const std::string& ABaseName, int32_t AMemOfs) {
@@ -80,7 +80,7 @@ void TWatchModel::AddWatchesFromPOU(const TPOUDesc& APOU, const std::string& ABa
 }
 
 void TWatchModel::UpdateWatchList() {
-    TWatchList& list = FWatches[0];
+    TWatchList& list = Watches(0);
     list.Rows.clear();
     AddWatch().DisplayType = DTDEC; // the CR entry
     FGrid.resize(2);
@@ -97,7 +97,7 @@ void TWatchModel::UpdateWatchList() {
 }
 
 bool TWatchModel::CurrentListFits() const {
-    const TWatchList& list = FWatches[0];
+    const TWatchList& list = List(0);
     const int32_t pou = FSoftAG.RunningPOUNum > 0 ? FSoftAG.GetSourcePOU() : -1;
     return !list.Stale && list.POU == pou;
 }
@@ -123,13 +123,13 @@ void TWatchModel::NotifyPOUChange() {
     if (L < FLastRunningPOUCount) {
         // Return: the caller's rows come back with their display types.
         const int d = std::min<int>(FLastRunningPOUCount - L, WATCH_LISTS);
-        std::rotate(FWatches.begin(), FWatches.begin() + d, FWatches.end());
+        FTop = (FTop + d) % WATCH_LISTS;
     } else if (L > FLastRunningPOUCount) {
         // Call: the oldest list is reused for the new level.
         const int d = std::min<int>(L - FLastRunningPOUCount, WATCH_LISTS);
-        std::rotate(FWatches.begin(), FWatches.end() - d, FWatches.end());
+        FTop = (FTop + WATCH_LISTS - d) % WATCH_LISTS;
         for (int i = 0; i < d; ++i)
-            FWatches[size_t(i)].Stale = true;
+            Watches(i).Stale = true;
     }
     FLastRunningPOUCount = L;
     if (!FVisible) {
@@ -144,7 +144,7 @@ void TWatchModel::NotifyPOUChange() {
 }
 
 void TWatchModel::WriteNamesAndTypes() {
-    const TWatchList& list = FWatches[0];
+    const TWatchList& list = List(0);
     const size_t rows = std::max<size_t>(list.Rows.size(), 1) + 1;
     FGrid.resize(rows);
     FGrid[1][0] = "CR";
@@ -176,7 +176,7 @@ void TWatchModel::UpdateValues() {
         return;
     const TProjectDesc* project = FSoftAG.Data->ProjectDesc;
     const auto& types = project ? project->TypeList : NO_TYPES;
-    const TWatchList& list = FWatches[0];
+    const TWatchList& list = List(0);
     const TDisplayType crDisplay = list.Rows.empty() ? DTDEC : list.Rows[0].DisplayType;
 
     // CR row.
@@ -265,7 +265,7 @@ TWatchModel::TPopup TWatchModel::ContextPopup(int col, int row) {
     FPopupShown = false;
     if (col != 2 && col != 3)
         return {};
-    const TWatchList& list = FWatches[0];
+    const TWatchList& list = List(0);
     int32_t type = 0, address = -1;
     if (row == 1) {
         type = FSoftAG.Data->TopCR().DataType;
@@ -293,7 +293,7 @@ TWatchModel::TPopup TWatchModel::ContextPopup(int col, int row) {
 void TWatchModel::ChooseDisplayType(TDisplayType type) {
     if (!FPopupShown || FLastPopupRow <= 0)
         return;
-    TWatchList& list = FWatches[0];
+    TWatchList& list = Watches(0);
     if (size_t(FLastPopupRow - 1) >= list.Rows.size())
         return;
     list.Rows[size_t(FLastPopupRow - 1)].DisplayType = type;

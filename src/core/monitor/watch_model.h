@@ -83,8 +83,8 @@ public:
     // MenuDecimalClick / MenuHexClick / MenuBinaryClick for the cell of the last shown pop-up.
     void ChooseDisplayType(TDisplayType type);
 
-    const TWatchList& CurrentList() const { return FWatches[0]; }
-    const TWatchList& List(int level) const { return FWatches[size_t(level)]; }
+    const TWatchList& CurrentList() const { return List(0); }
+    const TWatchList& List(int level) const { return FWatches[size_t((FTop + level) % WATCH_LISTS)]; }
     uint16_t LastRunningPOUCount() const { return FLastRunningPOUCount; }
 
     // Called after the grid changed (while visible).
@@ -105,7 +105,10 @@ private:
 
     TSoftAG& FSoftAG;
     uint16_t FLastRunningPOUCount = 0;
+    // A ring: list 0 (the current level) is FWatches[FTop], so a call or return moves FTop only.
     std::array<TWatchList, WATCH_LISTS> FWatches;
+    int FTop = 0;
+    TWatchList& Watches(int level) { return FWatches[size_t((FTop + level) % WATCH_LISTS)]; }
     int FLastPopupCol = -1, FLastPopupRow = -1;
     bool FPopupShown = false;
     bool FVisible = false;

@@ -172,7 +172,7 @@ public:
     // The union of the registered connectors' sets.
     uint32_t SubscribedKinds() const { return FKindsInUse; }
     void SendNotifyMemChange(int32_t Ofs, int32_t Bit, int32_t Len, int32_t Value) {
-        if (FKindsInUse & NOTIFY_MEM)
+        if ((FKindsInUse & NOTIFY_MEM) && Ofs >= FMemInUseFirst && Ofs <= FMemInUseLast)
             DeliverMemChange(Ofs, Bit, Len, Value);
     }
     void SendNotifyCRChange() {
@@ -326,6 +326,7 @@ private:
     IRuntimeErrorReporter* FReporter = nullptr;
     std::vector<TConnectorEntry> FConnectors; // registration order
     uint32_t FKindsInUse = 0;
+    int32_t FMemInUseFirst = 0, FMemInUseLast = -1; // the union of the memory ranges asked for
     int FDeliveryDepth = 0;
     bool FConnectorsDirty = false;
     std::array<TRunLevel, MAX_CALLED_POU_COUNT + 1> FLevel{};

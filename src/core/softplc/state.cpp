@@ -248,9 +248,17 @@ void TSoftAG::Subscribe(ISoftAGConnector* Conn, uint32_t Kinds, int32_t MemFirst
 
 void TSoftAG::UpdateKindsInUse() {
     uint32_t k = 0;
-    for (const TConnectorEntry& e : FConnectors)
+    int32_t first = DMEMSIZE, last = -1;
+    for (const TConnectorEntry& e : FConnectors) {
         k |= e.Kinds;
+        if (e.Kinds & NOTIFY_MEM) {
+            first = std::min(first, e.MemFirst);
+            last = std::max(last, e.MemLast);
+        }
+    }
     FKindsInUse = k;
+    FMemInUseFirst = first;
+    FMemInUseLast = last;
 }
 
 size_t TSoftAG::ConnectorCount() const {

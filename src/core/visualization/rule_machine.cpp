@@ -11,15 +11,46 @@ struct TMachine {
     const TObjList& Objects;
     IVisPLC* PLC;
     IVisHost* Host;
+    TRuleRunTrace* Trace;
 
-    void Message(const char* Text) {
-        if (Host)
-            Host->ShowMessage(Text);
+    void Effect() {
+        if (Trace) {
+            Trace->Effects = true;
+            if (Trace->Changes)
+                ++*Trace->Changes;
+        }
     }
-    uint8_t Get(int32_t Index) { return PLC ? PLC->GetMemory_IQBuf(Index) : 0; }
+    void Message(const char* Text) {
+        if (Host) {
+            Effect();
+            Host->ShowMessage(Text);
+        }
+    }
+    uint8_t Get(int32_t Index) {
+        if (!PLC)
+            return 0;
+        const uint8_t v = PLC->GetMemory_IQBuf(Index);
+        if (Trace)
+            Remember(Index, v);
+        return v;
+    }
+    void Remember(int32_t Index, uint8_t V) {
+        for (int i = 0; i < Trace->Reads; ++i)
+            if (Trace->Adr[i] == Index)
+                return;
+        if (Trace->Reads == TRuleRunTrace::MaxReads) {
+            Trace->Overflow = true;
+            return;
+        }
+        Trace->Adr[Trace->Reads] = Index;
+        Trace->Value[Trace->Reads] = V;
+        ++Trace->Reads;
+    }
     void Set(int32_t Index, uint8_t V) {
-        if (PLC)
+        if (PLC) {
+            Effect();
             PLC->SetMemory_IQBuf(Index, V);
+        }
     }
 
     int32_t ReadPLC(const TRuleCommand& c) {
@@ -98,14 +129,22 @@ struct TMachine {
         const uint16_t id = c.W1();
         if (o && id == FieldIdBuiltIn) {
             if (o->FObjType == OTDYNAMICPIC) {
-                static_cast<TodDynamicPic*>(o)->SetCurrentPic(V);
+                auto* d = static_cast<TodDynamicPic*>(o);
+                if (d->FCurrentPic != V)
+                    Effect();
+                d->SetCurrentPic(V);
                 return;
             }
             if (o->FObjType == OTGROUP) {
-                static_cast<TodGroup*>(o)->SetMovePos(V);
+                auto* g = static_cast<TodGroup*>(o);
+                if (g->FMovePos != V)
+                    Effect();
+                g->SetMovePos(V);
                 return;
             }
         } else if (o && id < FieldIdBuiltIn && id < o->FFields.size()) {
+            if (o->FFields[id]->Value != V)
+                Effect();
             o->FFields[id]->Value = V;
             return;
         }
@@ -146,10 +185,11 @@ int32_t SkipConditional(const TRuleCode& Code, int32_t From, bool StopAtElse) {
 
 } // namespace
 
-void ExecuteRuleCode(const TRuleCode* Code, const TObjList& AllObjects, IVisPLC* PLC, IVisHost* Host) {
+void ExecuteRuleCode(const TRuleCode* Code, const TObjList& AllObjects, IVisPLC* PLC, IVisHost* Host,
+                     TRuleRunTrace* Trace) {
     if (!Code)
         return;
-    TMachine m{AllObjects, PLC, Host};
+    TMachine m{AllObjects, PLC, Host, Trace};
     int32_t wr1 = 0, wr2 = 0;
     int32_t stack[5] = {0, 0, 0, 0, 0};
     int32_t pc = 0;
@@ -245,8 +285,10 @@ void ExecuteRuleCode(const TRuleCode* Code, const TObjList& AllObjects, IVisPLC*
             }
             break;
         case RCBELL:
-            if (Host)
+            if (Host) {
+                m.Effect();
                 Host->Beep();
+            }
             break;
         case RCEND:
             return;

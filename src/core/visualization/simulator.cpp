@@ -18,6 +18,8 @@ bool TSimulator::SetInfoFile(const std::string& AInfoFile) {
     fs::path p = fs::absolute(fs::path(AInfoFile), ec);
     FInfoFile = ec ? AInfoFile : p.lexically_normal().string();
     FDesc = TVisDescription{};
+    ++FStateGen;
+    ReportSettled();
     std::vector<std::string> lines;
     if (!fs::is_regular_file(FInfoFile, ec) || !ReadSDFFileLines(FInfoFile, lines)) {
         FHost.ShowMessage(vismsg::FileNotFound(FInfoFile));
@@ -42,6 +44,8 @@ bool TSimulator::SetInfoFile(const std::string& AInfoFile) {
 
 void TSimulator::BuildIdleList() {
     FIdleList.clear();
+    FIdleTimers = false;
+    ++FStateGen;
     const TodUnknown* cpu = FDesc.FODCPU;
     FCPUFn[0] = cpu ? cpu->GetFunctionByName(visfn::OnInputChange) : nullptr;
     FCPUFn[1] = cpu ? cpu->GetFunctionByName(visfn::OnOutputChange) : nullptr;
@@ -64,6 +68,7 @@ void TSimulator::BuildIdleList() {
             break;
         case OTTIMER:
             FIdleList.push_back({c, c->GetFunctionByName(visfn::OnTimer), true});
+            FIdleTimers = FIdleTimers || static_cast<TodTimer*>(c)->FTimeOut >= 0;
             break;
         default:
             break;
@@ -117,10 +122,15 @@ TodUnknown* TSimulator::FindObject(const std::string& Name) const {
 void TSimulator::Reset() {
     for (TodUnknown* o : FDesc.FAllObjects)
         o->Reset();
+    ++FStateGen;
+    ReportSettled();
 }
 
 void TSimulator::ProcessRule(const TRuleCode* RuleCode) {
-    ExecuteRuleCode(RuleCode, FDesc.FAllObjects, FSoftAG, &FHost);
+    TRuleRunTrace trace;
+    trace.Changes = &FStateGen;
+    ExecuteRuleCode(RuleCode, FDesc.FAllObjects, FSoftAG, &FHost, &trace);
+    ++FStateGen;
 }
 
 bool TSimulator::RunFunction(const TodUnknown* Obj, const char* Name) {
@@ -136,6 +146,7 @@ bool TSimulator::RunResolved(const TFunction* f) {
             FNestingReported = true;
             FHost.ShowMessage(vismsg::NestingTooDeep);
         }
+        ++FStateGen;
         return true;
     }
     ++FRunDepth;
@@ -153,39 +164,72 @@ void TSimulator::CheckPicture(TodUnknown* Obj, const TFunction* onChange) {
     RunResolved(onChange);
 }
 
-void TSimulator::IdleAction() {
+void TSimulator::FullIdleAction() {
     if (!FProject || !FDesc.FWindow)
         return;
     TodWindow* w = FDesc.FWindow.get();
-    // Functions run here may not add or remove objects, so the list stays valid.
-    for (const TIdleEntry& e : FIdleList) {
-        if (!e.Timer) {
-            CheckPicture(e.Obj, e.Fn);
-            continue;
-        }
-        auto* t = static_cast<TodTimer*>(e.Obj);
-        if (t->FTimeOut >= 0) {
-            const uint32_t now = FHost.GetTickCount();
-            if (uint64_t(now) >= uint64_t(t->FLastCount) + uint64_t(t->FTimeOut)) {
-                t->FLastCount = now;
-                RunResolved(e.Fn);
+    const uint32_t tick = FIdleTimers ? FHost.GetTickCount() : 0;
+    {
+        const uint64_t gen = FStateGen;
+        // Functions run here may not add or remove objects, so the list stays valid.
+        for (const TIdleEntry& e : FIdleList) {
+            if (!e.Timer) {
+                CheckPicture(e.Obj, e.Fn);
+                continue;
+            }
+            auto* t = static_cast<TodTimer*>(e.Obj);
+            if (t->FTimeOut >= 0) {
+                const uint32_t now = FHost.GetTickCount();
+                if (uint64_t(now) >= uint64_t(t->FLastCount) + uint64_t(t->FTimeOut)) {
+                    t->FLastCount = now;
+                    RunResolved(e.Fn);
+                }
             }
         }
+        // Nothing ran: every picture is as shown and no timer is due until the clock moves on.
+        FIdleStable = FStateGen == gen;
+        FIdleGen = FStateGen;
+        FIdleTick = tick;
+        ReportSettled();
     }
     if (w->FIsInvalid)
         FHost.RepaintNeeded();
 }
 
-void TSimulator::NotifyMemChange(int32_t Ofs, int32_t, int32_t, int32_t) {
-    if (!FDesc.FWindow)
+bool TSimulator::MemoHolds(const TRunMemo& m) const {
+    if (!FSkipRepeats || !m.Valid || m.Gen != FStateGen || !FSoftAG)
+        return false;
+    for (int i = 0; i < m.Reads.Reads; ++i)
+        if (FSoftAG->GetMemory_IQBuf(m.Reads.Adr[i]) != m.Reads.Value[i])
+            return false;
+    return true;
+}
+
+void TSimulator::RunOnMemChange(int k) {
+    const TFunction* f = FCPUFn[k];
+    if (!f)
         return;
-    if (Ofs >= 0 && Ofs <= 15)
-        RunResolved(FCPUFn[0]);
-    else if (Ofs >= 16 && Ofs <= 31)
-        RunResolved(FCPUFn[1]);
-    else if (Ofs >= 32 && Ofs <= 47)
-        RunResolved(FCPUFn[2]);
-    IdleAction();
+    TRunMemo& memo = FCPUMemo[k];
+    if (FRunDepth >= MaxRunNesting || !FSoftAG) {
+        memo.Valid = false;
+        RunResolved(f);
+        return;
+    }
+    if (MemoHolds(memo))
+        return; // it would read the same and change nothing again
+    TRuleRunTrace trace;
+    trace.Changes = &FStateGen;
+    ++FRunDepth;
+    ExecuteRuleCode(f->FCode.get(), FDesc.FAllObjects, FSoftAG, &FHost, &trace);
+    if (--FRunDepth == 0)
+        FNestingReported = false;
+    if (trace.Effects || trace.Overflow) {
+        memo.Valid = false;
+    } else {
+        memo.Valid = true;
+        memo.Gen = FStateGen;
+        memo.Reads = trace;
+    }
 }
 
 TodDynamicPic* TSimulator::HitTest(int32_t X, int32_t Y, const char* Name) const {

@@ -8,8 +8,10 @@
 #include "visualization/description_loader.h"
 #include "visualization/magnetic_drag.h"
 #include "visualization/picture_library.h"
+#include "visualization/rule_machine.h"
 #include "visualization/vis_host.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,20 +48,58 @@ public:
         if (AProject != FProject)
             FProject = AProject;
     }
-    void SetSoftAG(IVisPLC* PLC) { FSoftAG = PLC; }
+    void SetSoftAG(IVisPLC* PLC) {
+        FSoftAG = PLC;
+        ++FStateGen;
+        ReportSettled();
+    }
     bool IsLoaded() const { return FDesc.FWindow != nullptr; }
 
     // Resets every object (fields, frames, timers); the caller runs IdleAction afterwards.
     void Reset();
+    // Whether runs that would change nothing are skipped (on by default; off for comparison).
+    // Objects changed from outside the simulator's functions need Touch() to be seen.
+    void SetSkipRepeats(bool On) {
+        FSkipRepeats = On;
+        Touch();
+    }
+    // Something changed the objects directly: the next notification and idle action run in full.
+    void Touch() {
+        ++FStateGen;
+        ReportSettled();
+    }
+    // Settled: the last idle action ran nothing and nothing changed since, so a memory
+    // notification outside the process images and flags (byte 48 on) can do nothing until the
+    // clock moves on, and with no running timer nothing at all. OnSettled hears of every change
+    // of this state (from an idle action, Touch, a reset or a load).
+    bool Settled() const { return FSkipRepeats && FIdleStable && FIdleGen == FStateGen; }
+    bool HasRunningTimers() const { return FIdleTimers; }
+    std::function<void(bool)> OnSettled;
+
     // Picture change detection (onChange), timers (onTimer), then RepaintNeeded when marked.
-    void IdleAction();
+    void IdleAction() {
+        if (FSkipRepeats && FIdleStable && FIdleGen == FStateGen && FProject && FDesc.FWindow &&
+            (!FIdleTimers || FHost.GetTickCount() == FIdleTick)) {
+            // The last one ran nothing and neither the objects nor the clock changed since.
+            if (FDesc.FWindow->FIsInvalid)
+                FHost.RepaintNeeded();
+            return;
+        }
+        FullIdleAction();
+    }
     // Runs one function's code with this window's objects and soft PLC.
     void ProcessRule(const TRuleCode* RuleCode);
     // Runs the function Name of Obj if it has one; true when it ran.
     bool RunFunction(const TodUnknown* Obj, const char* Name);
 
     // Soft PLC memory notification: onInputChange / onOutputChange / onMemChange, idle action.
-    void NotifyMemChange(int32_t Ofs, int32_t Bit, int32_t Len, int32_t Value);
+    void NotifyMemChange(int32_t Ofs, int32_t, int32_t, int32_t) {
+        if (!FDesc.FWindow)
+            return;
+        if (Ofs >= 0 && Ofs <= 47)
+            RunOnMemChange(Ofs / 16);
+        IdleAction();
+    }
 
     // Mouse in paint box coordinates. True when a function ran (the idle action has run);
     // false for MouseDown means: start dragging the window.
@@ -107,8 +147,38 @@ private:
     void BuildIdleList();
     bool RunResolved(const TFunction* f);
     void CheckPicture(TodUnknown* Obj, const TFunction* onChange);
+    void RunOnMemChange(int k);
+    void FullIdleAction();
     std::vector<TIdleEntry> FIdleList;
+    bool FIdleTimers = false;        // the idle list has a running timer
     const TFunction* FCPUFn[3] = {}; // onInputChange, onOutputChange, onMemChange of the CPU object
+
+    // Skipping work that would change nothing; the program's every store notifies. FStateGen
+    // counts the changes of the objects: every function run that may have changed something,
+    // every reset and load. A CPU function whose last run had no effect is not run again while
+    // the objects are unchanged and the bytes it read hold the same values; an idle action that
+    // ran nothing is not repeated while the objects and the clock are unchanged.
+    struct TRunMemo {
+        bool Valid = false;
+        uint64_t Gen = 0;
+        TRuleRunTrace Reads;
+    };
+    bool MemoHolds(const TRunMemo& m) const;
+    void ReportSettled() {
+        const bool settled = Settled();
+        if (settled != FSettledReported) {
+            FSettledReported = settled;
+            if (OnSettled)
+                OnSettled(settled);
+        }
+    }
+    bool FSettledReported = false;
+    bool FSkipRepeats = true;
+    uint64_t FStateGen = 0;
+    TRunMemo FCPUMemo[3];
+    bool FIdleStable = false;
+    uint64_t FIdleGen = 0;
+    uint32_t FIdleTick = 0;
 
     IVisHost& FHost;
     const TPictureLibrary* FPictures;

@@ -9,14 +9,29 @@
 
 namespace korvo {
 
-TVisSoftAGLink::TVisSoftAGLink(TSimulator& Sim, TSoftAG& SoftAG) : FSim(Sim), FSoftAG(SoftAG) {
-    FSim.SetSoftAG(this);
+TVisSoftAGLink::TVisSoftAGLink(TSimulator& Sim, TSoftAG& SoftAG, bool HostClockIsPLCClock)
+    : FSim(Sim), FSoftAG(SoftAG), FHostClockIsPLCClock(HostClockIsPLCClock) {
     FSoftAG.AddConnector(this, NOTIFY_MEM); // a plant reacts to memory writes only
+    FSim.OnSettled = [this](bool settled) { Settled(settled); };
+    FSim.SetSoftAG(this);
 }
 
 TVisSoftAGLink::~TVisSoftAGLink() {
+    FSim.OnSettled = nullptr;
     FSoftAG.RemoveConnector(this);
     FSim.SetSoftAG(nullptr);
+}
+
+void TVisSoftAGLink::Settled(bool settled) {
+    const bool clockBetweenCycles =
+        !FSim.HasRunningTimers() ||
+        (FHostClockIsPLCClock && dynamic_cast<const TVirtualTickSource*>(&FSoftAG.TickSource()));
+    const bool narrow = settled && clockBetweenCycles;
+    FNarrowClock = &FSoftAG.TickSource();
+    if (narrow == FNarrow)
+        return;
+    FNarrow = narrow;
+    FSoftAG.Subscribe(this, NOTIFY_MEM, 0, narrow ? FIRSTM + NUMM - 1 : DMEMSIZE - 1);
 }
 
 uint8_t TVisSoftAGLink::GetMemory_IQBuf(int32_t Index) {
@@ -28,6 +43,8 @@ void TVisSoftAGLink::SetMemory_IQBuf(int32_t Index, uint8_t AValue) {
 }
 
 void TVisSoftAGLink::NotifyMemChange(int32_t Ofs, int32_t Bit, int32_t Len, int32_t Value) {
+    if (FNarrow && &FSoftAG.TickSource() != FNarrowClock) [[unlikely]]
+        Settled(FSim.Settled()); // another clock now (real time after opening): ask again
     FSim.NotifyMemChange(Ofs, Bit, Len, Value);
 }
 
@@ -47,7 +64,7 @@ bool THeadlessVis::Open(const std::string& FileName) {
     if (!FSim.SetInfoFile(FileName))
         return false;
     FSim.SetProject(FSoftAG.Data->ProjectDesc);
-    FLink = std::make_unique<TVisSoftAGLink>(FSim, FSoftAG);
+    FLink = std::make_unique<TVisSoftAGLink>(FSim, FSoftAG, true);
     FSim.IdleAction();
     return true;
 }

@@ -14,10 +14,15 @@
 
 namespace korvo {
 
-// Registers itself with the soft PLC on construction and removes itself on destruction.
+// Registers itself with the soft PLC on construction and removes itself on destruction. While
+// the window is settled (see TSimulator::Settled) and no timer can come due in the middle of a
+// cycle, it asks for the notifications of the process images and flags only: the stores of the
+// program to its variables would find nothing to do. A timer cannot come due mid-cycle when
+// there is none running, or when the window's clock is the soft PLC's own virtual clock, which
+// its owner moves on between cycles (HostClockIsPLCClock).
 class TVisSoftAGLink final : public ISoftAGConnector, public IVisPLC {
 public:
-    TVisSoftAGLink(TSimulator& Sim, TSoftAG& SoftAG);
+    TVisSoftAGLink(TSimulator& Sim, TSoftAG& SoftAG, bool HostClockIsPLCClock = false);
     ~TVisSoftAGLink();
     TVisSoftAGLink(const TVisSoftAGLink&) = delete;
     TVisSoftAGLink& operator=(const TVisSoftAGLink&) = delete;
@@ -34,8 +39,13 @@ public:
     void NotifyCodeChange() override {}
 
 private:
+    void Settled(bool settled);
+
     TSimulator& FSim;
     TSoftAG& FSoftAG;
+    bool FHostClockIsPLCClock;
+    bool FNarrow = false;
+    const ITickSource* FNarrowClock = nullptr; // the soft PLC's clock when last decided
 };
 
 // A visualization without a window. Messages go to a list (and to OnMessage when set); the

@@ -610,7 +610,10 @@ TEST(RecordingExport, CsvAndAtomicFileWrite) {
 
 #include "monitor/logic_analyzer.h"
 
+#include "softplc_il.h"
 #include "views_util.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -788,4 +791,78 @@ TEST_F(AnalyzerFixture, ExportHoldsEverySignalTickedOrNot) {
     EXPECT_EQ(d.At("outside.LAMP", 11), "1");
     EXPECT_EQ(d.At("plc.cycle", 12), "1");
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// Samples each step as the soft PLC's outside world sees it, one checked read per signal, and
+// compares with the analyzer's newest sample (registered after the analyzer).
+struct ReferenceSampler final : ISoftAGConnector {
+    TSoftAG& AG;
+    const TLogicAnalyzer& LA;
+    uint64_t Steps = 0, Mismatches = 0;
+    ReferenceSampler(TSoftAG& ag, const TLogicAnalyzer& la) : AG(ag), LA(la) {}
+    void NotifyStep(TCycle) override {
+        uint16_t prog = 0, iq = 0;
+        const auto& signals = LA.Signals().Signals;
+        for (size_t y = 0; y < signals.size() && y < size_t(LA_MAX_SIGNALS); ++y) {
+            prog |= uint16_t(((AG.GetMemory(signals[y].MemAdr) >> signals[y].BitAdr) & 1) << y);
+            iq |= uint16_t(((AG.GetMemory_IQBuf(signals[y].MemAdr) >> signals[y].BitAdr) & 1) << y);
+        }
+        const TAnalyzerRecording& r = LA.Recording();
+        ++Steps;
+        if (r.Prog(r.ValidLength()) != prog || r.IQ(r.ValidLength()) != iq)
+            ++Mismatches;
+    }
+    void NotifyModeChange() override {}
+    void NotifyMemChange(int32_t, int32_t, int32_t, int32_t) override {}
+    void NotifyCRChange() override {}
+    void NotifyPOUChange() override {}
+    void NotifyCycle() override {}
+    void NotifyCodeChange() override {}
+};
+
+} // namespace
+
+// The analyzer samples through per-byte tables; over every example program, with inputs changing
+// from outside and outputs switched to direct, it records what one read per signal gives.
+TEST(AnalyzerSampling, SameAsReadingEachSignalOverTheExamples) {
+    const std::string examples = std::string(KORVO_SOURCE_DIR) + "/examples/";
+    std::vector<std::string> programs;
+    for (const auto& dir : std::filesystem::directory_iterator(examples))
+        for (const auto& f : std::filesystem::directory_iterator(dir.path()))
+            if (f.path().extension() == ".il")
+                programs.push_back(f.path().string());
+    ASSERT_GE(programs.size(), 5u);
+    std::sort(programs.begin(), programs.end());
+    for (const std::string& file : programs) {
+        SCOPED_TRACE(file);
+        std::vector<std::string> lines;
+        ASSERT_TRUE(ReadTextLines(file, lines));
+        std::string text;
+        for (const auto& l : lines)
+            text += l + "\n";
+        korvo::test::ILMachine m;
+        ASSERT_TRUE(m.Load(text)) << m.Error;
+        TLogicAnalyzer la(m.AG);
+        ReferenceSampler ref(m.AG, la);
+        m.AG.AddConnector(&la, TLogicAnalyzer::NOTIFICATIONS);
+        m.AG.AddConnector(&ref, NOTIFY_STEP);
+        m.AG.Reset();
+        la.UpdateSignalList();
+        ASSERT_GT(la.Signals().Count(), 0);
+        m.AG.SetMode(MM_RUN);
+        uint32_t seed = 12345;
+        for (int cycle = 0; cycle < 400; ++cycle) {
+            seed = seed * 1103515245u + 12345u;
+            m.AG.SetMemory_IQBuf(int32_t(seed >> 29), uint8_t(seed >> 8)); // one of the first input bytes
+            if (cycle == 200)
+                m.AG.SetQDirect(0, 1);
+            m.RunCycle(50);
+        }
+        EXPECT_GT(ref.Steps, 400u * 3);
+        EXPECT_EQ(ref.Mismatches, 0u);
+        m.AG.RemoveConnector(&ref);
+        m.AG.RemoveConnector(&la);
+    }
 }

@@ -143,3 +143,57 @@ TEST(OnlineValues, OperandValuesAndFailedLines) {
     EXPECT_EQ(m.AG.RuntimeErrors, 1u);
     m.AG.RemoveConnector(&values);
 }
+
+// The values come from a table made from each POU's code; a recompile (longer code, other lines)
+// must show the new program's lines only, also for a viewer that hears of no code change.
+TEST(OnlineValues, FollowTheCodeAfterARecompile) {
+    ILMachine m;
+    ASSERT_TRUE(m.Load("PROGRAM main\nVAR\n  a : INT\nEND_VAR\n  LD 1\n  ST a\nEND_PROGRAM\n")) << m.Error;
+    TOnlineValues values(m.AG);
+    m.AG.AddConnector(&values, NOTIFY_STEP | NOTIFY_POU | NOTIFY_MODE);
+    m.AG.SetMode(MM_STEP);
+    m.AG.Cycle();
+    const int32_t main = int32_t(m.Proj.MainPOU);
+    EXPECT_EQ(Texts(values, main),
+              (std::map<int32_t, std::string>{{4, "ANY_BIT/ANY_NUM 1"}, {5, "ANY_BIT/ANY_NUM 1"}}));
+
+    m.Proj.POUList[size_t(main)]->POUText = SplitLines("PROGRAM main\nVAR\n  a : INT\n  b : INT\nEND_VAR\n"
+                                                       "\n\n  LD 2\n  ST a\n  ADD 5\n  ST b\nEND_PROGRAM\n");
+    int32_t p = -1, l = 0, c = 0;
+    std::string msg;
+    ASSERT_TRUE(Compile(m.Proj, p, l, c, msg)) << msg;
+    m.AG.Reset();
+    m.AG.SetMode(MM_STEP);
+    m.AG.Cycle();
+    EXPECT_EQ(Texts(values, int32_t(m.Proj.MainPOU)),
+              (std::map<int32_t, std::string>{{7, "ANY_BIT/ANY_NUM 2"},
+                                              {8, "ANY_BIT/ANY_NUM 2"},
+                                              {9, "ANY_BIT/ANY_NUM 7"},
+                                              {10, "ANY_BIT/ANY_NUM 7"}}));
+    m.AG.RemoveConnector(&values);
+}
+
+// A store through a VAR_IN_OUT shows the bound variable, the one of the latest call (a block's
+// last line, recorded at the return, shows no operand).
+TEST(OnlineValues, OperandThroughAReference) {
+    ILMachine m;
+    ASSERT_TRUE(m.LoadAll({"PROGRAM Main\nVAR v, w : INT; i : Inc; END_VAR\n"
+                           "  LD 10\n  ST w\n  CAL i(n := v)\n  CAL i(n := w)\nEND_PROGRAM",
+                           "FUNCTION_BLOCK Inc\nVAR_IN_OUT n : INT; END_VAR\n"      // 0, 1
+                           "  LD n\n  ADD 1\n  ST n\n  LD 0\nEND_FUNCTION_BLOCK"})) // 2, 3, 4, 5
+        << m.Error;
+    TOnlineValues values(m.AG);
+    m.AG.AddConnector(&values);
+    m.AG.SetMode(MM_STEP);
+    m.AG.Cycle();
+    int32_t inc = -1;
+    for (size_t i = 0; i < m.Proj.POUList.size(); ++i)
+        if (SameText(m.Proj.POUList[i]->POUName, "Inc"))
+            inc = int32_t(i);
+    ASSERT_GE(inc, 0);
+    std::map<int32_t, std::pair<std::string, std::string>> got;
+    for (const auto& l : values.Lines(inc))
+        got[l.Line] = {l.Text(), l.OperandText()};
+    EXPECT_EQ(got.at(4), (std::pair<std::string, std::string>{"INT 11", "11"}));
+    m.AG.RemoveConnector(&values);
+}

@@ -121,6 +121,15 @@ TEST(Subscriptions, MemoryRangeAndChangesDuringDelivery) {
     EXPECT_EQ(low.Log, (std::vector<std::string>{"mem 0", "mem 16", "mem 31"}));
     EXPECT_EQ(high.Log, (std::vector<std::string>{"mem 32", "mem 47"}));
     EXPECT_EQ(switcher.Log.size(), 7u);
+    // Without the connector that hears everything a store beyond the ranges reaches nobody; a
+    // range widened later is served at once.
+    m.AG.RemoveConnector(&switcher);
+    m.AG.SetMemory(1000, 2);
+    m.AG.Subscribe(&high, NOTIFY_MEM, 32, DMEMSIZE - 1);
+    m.AG.SetMemory(1000, 3);
+    m.AG.SetMemory(20, 1);
+    EXPECT_EQ(low.Log, (std::vector<std::string>{"mem 0", "mem 16", "mem 31", "mem 20"}));
+    EXPECT_EQ(high.Log, (std::vector<std::string>{"mem 32", "mem 47", "mem 1000"}));
 
     // A subscription changed by a connector during a delivery counts for the ones after it.
     class Unsubscriber : public RecordingConnector {
@@ -151,7 +160,6 @@ TEST(Subscriptions, MemoryRangeAndChangesDuringDelivery) {
     EXPECT_EQ(n.AG.SubscribedKinds(), 0u);
     n.AG.RemoveConnector(&second);
     m.AG.RemoveConnector(&low);
-    m.AG.RemoveConnector(&switcher);
     m.AG.RemoveConnector(&high);
 }
 

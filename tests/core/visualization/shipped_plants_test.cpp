@@ -457,3 +457,55 @@ TEST(VisShipped, StarterRunsUpInStarThenDeltaAndTripsOnOverload) {
     EXPECT_EQ(p.Vis->Beeps(), 0);
     EXPECT_TRUE(p.Vis->Messages().empty());
 }
+
+// The window skips function runs and idle actions that would change nothing. Every shipped plant
+// with its program, operated by clicks on each of its buttons in turn, goes through the same
+// states cycle by cycle with and without the skipping.
+TEST(VisShipped, SkippingRepeatsChangesNoPlantsBehaviour) {
+    const std::vector<std::pair<const char*, const char*>> plants = {
+        {"crossing.sdf", "crossing/crossing.il"},
+        {"tank.sdf", "tank/tank.il"},
+        {"garage_door.sdf", "garage_door/garage_door.il"},
+        {"press.sdf", "press/press.il"},
+        {"reactor.sdf", "reactor/reactor.il"},
+        {"bottling.sdf", "bottling/bottling.il"},
+        {"car_park.sdf", "car_park/car_park.il"},
+        {"star_delta.sdf", "star_delta/star_delta.il"},
+    };
+    for (const auto& [sdf, il] : plants) {
+        SCOPED_TRACE(sdf);
+        Plant fast, full;
+        ASSERT_TRUE(fast.Start(sdf, il));
+        ASSERT_TRUE(full.Start(sdf, il));
+        full.Vis->Simulator().SetSkipRepeats(false);
+        std::vector<std::string> buttons;
+        for (const TodUnknown* o : fast.Vis->Simulator().AllObjects())
+            if (o->FObjType == OTDYNAMICPIC && o->GetFunctionByName(visfn::OnMouseDown))
+                buttons.push_back(o->FObjName);
+        ASSERT_FALSE(buttons.empty());
+        auto memory = [](Plant& p) {
+            std::string s;
+            for (int32_t i = 0; i < NUME + NUMA; ++i)
+                s += std::to_string(p.M.AG.GetMemory_IQBuf(i)) + " ";
+            return s;
+        };
+        for (int cycle = 0; cycle < 3000; ++cycle) {
+            std::string err;
+            const bool press = cycle % 97 == 10;
+            const std::string& button = buttons[size_t(cycle / 97) % buttons.size()];
+            for (Plant* p : {&fast, &full}) {
+                if (press) {
+                    ASSERT_TRUE(p->Vis->MouseDown(button, err)) << err;
+                }
+                p->Run(1);
+                if (press) {
+                    ASSERT_TRUE(p->Vis->MouseUp(button, err)) << err;
+                }
+            }
+            ASSERT_EQ(fast.Vis->DescribeState(), full.Vis->DescribeState()) << "cycle " << cycle;
+            ASSERT_EQ(memory(fast), memory(full)) << "cycle " << cycle;
+        }
+        EXPECT_EQ(fast.Vis->Beeps(), full.Vis->Beeps());
+        EXPECT_EQ(fast.Vis->Messages(), full.Vis->Messages());
+    }
+}

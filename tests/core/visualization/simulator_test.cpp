@@ -160,6 +160,76 @@ TEST_F(VisSimulator, MemoryNotificationsRunCpuFunctionsAndSettle) {
     EXPECT_TRUE(Host.Messages.empty());
 }
 
+// The program's every store notifies the window; a function whose last run changed nothing is
+// not run again, and an idle action that ran nothing is not repeated. Whatever could make a
+// run do something must still run it: a byte it reads, an object another function changed
+// (also in the middle of a run, through a nested notification), a run with an effect of its
+// own (count, bell), a clock that moved on, a reset.
+TEST_F(VisSimulator, NotificationsThatCouldChangeSomethingAlwaysRun) {
+    TScratchDir dir;
+    WriteText(dir.Path / "m.sdf",
+              "OBJECT WINDOW W\n"
+              "OBJECT TIMER T\nFIELD LINT SRC\nFIELD LINT COPY\nFIELD LINT MIRROR\n"
+              "FIELD LINT COUNT\nEND_OBJECT\n"
+              "OBJECT TIMER CLOCK\nTIMEOUT = 100\nFIELD LINT TICKS\nEND_OBJECT\n"
+              "END_OBJECT\n"
+              "FUNCTION VOID CPU.onOutputChange()\nSET $T.COPY = $T.SRC + %QB0\nEND_FUNCTION\n"
+              "FUNCTION VOID CPU.onInputChange()\nSET $T.MIRROR = $T.COPY\nEND_FUNCTION\n"
+              "FUNCTION VOID CPU.onMemChange()\nSET $T.COUNT = $T.COUNT + #1\n"
+              "SET $T.COPY = $T.COUNT\nSET %IB1 = $T.COUNT\nBELL\nEND_FUNCTION\n"
+              "FUNCTION VOID CLOCK.onTimer()\nSET $CLOCK.TICKS = $CLOCK.TICKS + #1\n"
+              "SET $T.SRC = $CLOCK.TICKS * #100\nEND_FUNCTION\n");
+    Host.Tick = 1000;
+    Open((dir.Path / "m.sdf").string());
+    ASSERT_EQ(Field("CLOCK", "TICKS"), 1);
+    ASSERT_EQ(Field("T", "SRC"), 100);
+    // A store of the program; the rules read the outside view (the fake has its first 48 bytes).
+    auto store = [this](int32_t ofs, uint8_t v) {
+        if (ofs < 48)
+            Plc.Mem[size_t(ofs)] = v;
+        Sim.NotifyMemChange(ofs, 0, 8, 0);
+    };
+    store(16, 5);
+    EXPECT_EQ(Field("T", "COPY"), 105);
+    store(16, 5);
+    store(16, 7); // a byte it read changed
+    EXPECT_EQ(Field("T", "COPY"), 107);
+    // The timer is due at a store once the clock moved on, not before; its function changes a
+    // field that onOutputChange reads, whose bytes stay the same.
+    store(100, 1);
+    EXPECT_EQ(Field("CLOCK", "TICKS"), 1);
+    Host.Tick = 1100;
+    store(100, 2);
+    EXPECT_EQ(Field("CLOCK", "TICKS"), 2);
+    store(100, 3);
+    EXPECT_EQ(Field("CLOCK", "TICKS"), 2);
+    store(16, 7);
+    EXPECT_EQ(Field("T", "COPY"), 207);
+    // onInputChange settles (its second run changes nothing); then onMemChange changes the
+    // field it reads and writes an input byte in the same run: the nested run must see it.
+    Sim.NotifyMemChange(1, 0, 8, 0);
+    Sim.NotifyMemChange(1, 0, 8, 0);
+    ASSERT_EQ(Field("T", "MIRROR"), 207);
+    store(40, 1);
+    EXPECT_EQ(Field("T", "MIRROR"), 1);
+    // A run with an effect of its own is never skipped.
+    store(40, 1);
+    store(40, 1);
+    EXPECT_EQ(Field("T", "COUNT"), 3);
+    EXPECT_EQ(Host.Beeps, 3);
+    // Objects changed from outside, announced.
+    TodUnknown* t = Sim.FindObject("T");
+    t->FFields[t->GetFieldID("SRC")]->Value = 0;
+    Sim.Touch();
+    store(16, 7);
+    EXPECT_EQ(Field("T", "COPY"), 7);
+    store(16, 7);
+    Sim.Reset(); // fields back to 0
+    store(16, 7);
+    EXPECT_EQ(Field("T", "COPY"), 7);
+    EXPECT_TRUE(Host.Messages.empty());
+}
+
 TEST_F(VisSimulator, EndlessNotificationChainIsCut) {
     TScratchDir dir;
     WriteText(dir.Path / "loop.sdf", "OBJECT WINDOW W\nEND_OBJECT\nFUNCTION VOID CPU.onInputChange()\n"

@@ -138,3 +138,85 @@ TEST(VisSoftAG, ClickSpecAndImageFile) {
     EXPECT_EQ(back.At(0, 0), VisOpaque(1, 2, 3));
     EXPECT_FALSE(SaveVisImageBMP(img, (dir.Path / "no" / "x.bmp").string()));
 }
+
+// A click while halted in the middle of a cycle leaves work for a second idle action (B's
+// onChange changes A, checked before it); the original place for it is the program's next
+// store, whatever variable it writes, and A's onChange sets a flag the program reads later in
+// the same cycle. Skipping the notifications of a settled window must not delay it.
+TEST(VisSoftAG, UnfinishedIdleWorkRunsAtTheProgramsNextStore) {
+    TScratchDir dir;
+    WriteText(dir.Path / "chain.sdf", "OBJECT WINDOW W\nPOSITION = 0,0,80,40\n"
+                                      "OBJECT DYNAMICPIC A\nPOSITION = 0,0\nPICALIAS = BTN\nEND_OBJECT\n"
+                                      "OBJECT DYNAMICPIC B\nPOSITION = 40,0\nPICALIAS = BTN\nEND_OBJECT\n"
+                                      "END_OBJECT\n"
+                                      "FUNCTION VOID B.onMouseDown()\nSET $B.IMG = #1\nEND_FUNCTION\n"
+                                      "FUNCTION VOID B.onChange()\nSET $A.IMG = $B.IMG\nEND_FUNCTION\n"
+                                      "FUNCTION VOID A.onChange()\nSET %MB0 = $A.IMG + #10\nEND_FUNCTION\n");
+    ILMachine m;
+    ASSERT_TRUE(m.Load("PROGRAM P\nVAR\n  X : INT\n  FLAG AT %MB0 : BYTE\n  SEEN : BYTE\nEND_VAR\n"
+                       "  LD 1\n  ST X\n  LD FLAG\n  ST SEEN\nEND_PROGRAM\n"))
+        << m.Error;
+    TPictureLibrary lib;
+    lib.Add("BTN", SolidStrip(8, 8, 2));
+    THeadlessVis vis(m.AG, &lib);
+    ASSERT_TRUE(vis.Open((dir.Path / "chain.sdf").string()));
+    for (int i = 0; i < 3; ++i) { // settled: nothing left to do
+        m.RunCycle(10);
+        vis.AfterCycle();
+    }
+    m.AG.SetMode(MM_STEP);
+    m.AG.Clock(); // input phase; halted before LD 1
+    std::string err;
+    ASSERT_TRUE(vis.MouseDown("B", err)) << err;
+    EXPECT_EQ(m.AG.GetMemory(32), 10) << "A's onChange has not run yet";
+    m.AG.Cycle();
+    const TVarDesc* seen = nullptr;
+    for (const auto& v : m.Proj.POUList[size_t(m.Proj.MainPOU)]->VarList)
+        if (v->VarName == "SEEN")
+            seen = v.get();
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(m.AG.GetMemory(seen->MemAdr), 11);
+    EXPECT_TRUE(vis.Messages().empty());
+}
+
+// A window on the soft PLC's virtual clock skips the notifications of variable stores while
+// settled: no timer can come due in the middle of a cycle. Switched to a clock that moves on by
+// itself (real time, as korvo-cli --realtime does after opening), a timer due in the middle of
+// a cycle runs at the program's next store again.
+TEST(VisSoftAG, TimerDueMidCycleOnAClockOfItsOwn) {
+    TScratchDir dir;
+    WriteText(dir.Path / "t.sdf", "OBJECT WINDOW W\nPOSITION = 0,0,80,40\n"
+                                  "OBJECT TIMER T\nTIMEOUT = 100\nFIELD LINT N\nEND_OBJECT\nEND_OBJECT\n"
+                                  "FUNCTION VOID T.onTimer()\nSET $T.N = $T.N + #1\nSET %MB0 = $T.N\n"
+                                  "END_FUNCTION\n");
+    ILMachine m;
+    ASSERT_TRUE(m.Load("PROGRAM P\nVAR\n  X : INT\n  FLAG AT %MB0 : BYTE\n  SEEN : BYTE\nEND_VAR\n"
+                       "  LD 1\n  ST X\n  LD FLAG\n  ST SEEN\nEND_PROGRAM\n"))
+        << m.Error;
+    TPictureLibrary lib;
+    THeadlessVis vis(m.AG, &lib);
+    m.Ticks.Set(1000);
+    ASSERT_TRUE(vis.Open((dir.Path / "t.sdf").string()));
+    for (int i = 0; i < 3; ++i) { // 10 ms apart: settled between the timer's runs
+        m.RunCycle(10);
+        vis.AfterCycle();
+    }
+    const uint8_t before = m.AG.GetMemory(32);
+    struct : ITickSource {
+        uint32_t Now = 0;
+        uint32_t TickCount() const override { return Now; }
+    } clock;
+    clock.Now = m.Ticks.TickCount();
+    m.AG.SetTickSource(clock);
+    m.AG.SetMode(MM_STEP);
+    m.AG.Clock(); // input phase; halted before LD 1
+    clock.Now += 200;
+    m.AG.Cycle();
+    const TVarDesc* seen = nullptr;
+    for (const auto& v : m.Proj.POUList[size_t(m.Proj.MainPOU)]->VarList)
+        if (v->VarName == "SEEN")
+            seen = v.get();
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(m.AG.GetMemory(seen->MemAdr), before + 1);
+    m.AG.SetTickSource(m.Ticks);
+}
