@@ -297,8 +297,8 @@ bool TSoftAG::RunProgramFast() {
             COMPARE(LE, <=)
             COMPARE(LT, <)
 
-            HANDLER(H_ST_B) {
-                if (!plainStore)
+            HANDLER(H_ST_B) { // a store is checked like an operand: a BOOL from a BOOL CR
+                if (!plainStore || cr->DataType != TR_BOOL)
                     goto GENERIC;
                 OPERAND_ADDRESS(1)
                 const uint8_t mask = uint8_t(1u << pc->Bit);
@@ -310,9 +310,8 @@ bool TSoftAG::RunProgramFast() {
                 NEXT();
             }
 
-            HANDLER(H_ST_BC) { // S and R: store when the CR is TRUE
-                const int16_t t = cr->DataType;
-                if (!plainStore || (t != TR_BOOL && t != TR_SLITERAL))
+            HANDLER(H_ST_BC) { // S and R: store when the BOOL CR is TRUE
+                if (!plainStore || cr->DataType != TR_BOOL)
                     goto GENERIC;
                 if (cr->Data.U64 == 0)
                     NEXT();
@@ -326,9 +325,10 @@ bool TSoftAG::RunProgramFast() {
                 NEXT();
             }
 
-            HANDLER(H_ST_M) { // outside the process image; a REAL CR meets the generic type check
+            HANDLER(H_ST_M) { // outside the process image, from a CR of its type or a literal in range
                 const int16_t t = cr->DataType;
-                if (!plainStore || t == TR_REAL || t == TR_LREAL)
+                if (!plainStore ||
+                    (t != pc->Type && (t != TR_SLITERAL || !InRange(cr->Data.S64, kTypes[pc->Slot]))))
                     goto GENERIC;
                 OPERAND_ADDRESS(pc->Bytes)
                 if (addr < uint32_t(NUME + NUMA))
@@ -470,8 +470,10 @@ bool TSoftAG::RunProgramFast() {
     AFTER_SLOW:
         if (FDeliveries != deliveries)
             light = false; // a connector ran: take the next line boundary the long way
-        if (D.Cycle != PROG)
+        if (D.Cycle != PROG) {
+            code = end = pc = kNoCode; // the position is the generic code's now
             goto PROGRAM_END;
+        }
         {
             const uint16_t l = D.IPNum;
             const bool lightNow = light;
@@ -490,18 +492,25 @@ bool TSoftAG::RunProgramFast() {
                 DISPATCH();
             }
             const int32_t line = pc < end ? pc->Line : LevelLine();
-            if (L.POU != refPOU || line != refLine)
-                goto NEW_LINE;
+            if (L.POU != refPOU || line != refLine) {
+                refLevel = lvl;
+                refPOU = L.POU;
+                refLine = line;
+                goto NEW_LINE_SET;
+            }
             quickLine = refLine;
             DISPATCH();
         }
 
-    // pc begins a new line.
+    // pc begins a new line (of the same level and POU).
     NEW_LINE:
+        refLine = pc->Line;
+    // refLevel, refPOU and refLine describe the new line.
+    NEW_LINE_SET:
         if (light && sample > 1) {
             --sample;
             ++lines;
-            refLine = quickLine = pc->Line;
+            quickLine = refLine;
             DISPATCH();
         }
         sync();
