@@ -68,7 +68,11 @@ bool TSoftAG::RunProgramFast() {
     int32_t lines = 0;         // lines begun and not yet added to CmdCounter
     uint32_t sample = 0;       // lines until the statistics clock is read again
     uint32_t deliveries = FDeliveries;
+    uint16_t mbn = 0;    // MemBasesNum as the locals know it
+    uint32_t kinds = 0;  // FKindsInUse as the locals know it
+    bool forced = false; // FForceActive as the locals know it
     bool crQuiet = true, memQuiet = true, plainStore = true, light = false;
+    int32_t notifyOfs = 0; // byte of a memory change to be delivered
 
     // Writes the locals back into the soft PLC.
     auto sync = [&] {
@@ -79,6 +83,12 @@ bool TSoftAG::RunProgramFast() {
         FCycleCmds = cyc;
         CmdCounter += lines;
         lines = 0;
+    };
+    // Whether a connector left the run state as the locals hold it.
+    auto unchanged = [&] {
+        return D.Cycle == PROG && D.IPNum == lvl && code != kNoCode && D.IP[lvl] == uint16_t(pc - code) &&
+               D.CR[D.CRNum].get() == cr && MemBasesNum == mbn && uint32_t(MemBases[mbn].Base) == fb &&
+               FKindsInUse == kinds && FForceActive == forced;
     };
     // Reads the run state after the generic code or a connector may have changed it.
     auto reload = [&] {
@@ -93,11 +103,13 @@ bool TSoftAG::RunProgramFast() {
             code = end = pc = kNoCode;
         }
         cr = D.CR[D.CRNum].get();
-        fb = uint32_t(MemBases[MemBasesNum].Base);
-        const uint32_t kinds = FKindsInUse;
+        mbn = MemBasesNum;
+        fb = uint32_t(MemBases[mbn].Base);
+        kinds = FKindsInUse;
+        forced = FForceActive;
         crQuiet = !(kinds & NOTIFY_CR);
         memQuiet = !(kinds & NOTIFY_MEM);
-        plainStore = memQuiet && !FForceActive;
+        plainStore = memQuiet && !forced;
         light = !(kinds & NOTIFY_STEP) && !(FBreakpoints && !FBreakpoints->Empty());
     };
 
@@ -130,6 +142,23 @@ bool TSoftAG::RunProgramFast() {
         DISPATCH();                                                                                          \
     } while (0)
 #define NEXT() NEXT_AT(pc + 1)
+// After a store of the byte at ofs or a frame change (ofs 0): the next record, or first the
+// connectors that want to know.
+#define MEM_DONE(ofs)                                                                                        \
+    do {                                                                                                     \
+        if (!memQuiet) {                                                                                     \
+            notifyOfs = int32_t(ofs);                                                                        \
+            goto MEM_NOTIFY;                                                                                 \
+        }                                                                                                    \
+        NEXT();                                                                                              \
+    } while (0)
+// After a change of the CR: the next record, or first the connectors that want to know.
+#define CR_DONE()                                                                                            \
+    do {                                                                                                     \
+        if (!crQuiet)                                                                                        \
+            goto CR_NOTIFY;                                                                                  \
+        NEXT();                                                                                              \
+    } while (0)
 
 // The byte address of a memory operand of n bytes; the generic code judges any other.
 #define OPERAND_ADDRESS(n)                                                                                   \
@@ -164,25 +193,23 @@ bool TSoftAG::RunProgramFast() {
 // LD: the operand with its type.
 #define LOAD(name, FETCH)                                                                                    \
     HANDLER(name) {                                                                                          \
-        if (!crQuiet)                                                                                        \
-            goto GENERIC;                                                                                    \
         FETCH                                                                                                \
         cr->Data.S64 = opd;                                                                                  \
         cr->DataType = pc->Type;                                                                             \
-        NEXT();                                                                                              \
+        CR_DONE();                                                                                           \
     }
 
 // AND, OR, XOR, compare with a typed operand: the CR has the operand's type.
 #define TYPED_BINARY(name, FETCH, EXPR, RESULT_TYPE)                                                         \
     HANDLER(name) {                                                                                          \
-        if (!crQuiet || cr->DataType != pc->Type)                                                            \
+        if (cr->DataType != pc->Type)                                                                        \
             goto GENERIC;                                                                                    \
         FETCH                                                                                                \
         const uint64_t a = cr->Data.U64;                                                                     \
         const uint64_t b = uint64_t(opd);                                                                    \
         cr->Data.U64 = uint64_t(EXPR);                                                                       \
         RESULT_TYPE;                                                                                         \
-        NEXT();                                                                                              \
+        CR_DONE();                                                                                           \
     }
 #define KEEP_TYPE (void)0
 #define BOOL_TYPE cr->DataType = int16_t(TR_BOOL)
@@ -191,13 +218,11 @@ bool TSoftAG::RunProgramFast() {
     TYPED_BINARY(H_##op##_MU, FETCH_MU, a OPX b, KEEP_TYPE)                                                  \
     TYPED_BINARY(H_##op##_C, FETCH_C, a OPX b, KEEP_TYPE)                                                    \
     HANDLER(H_##op##_L) {                                                                                    \
-        if (!crQuiet)                                                                                        \
-            goto GENERIC;                                                                                    \
         const uint32_t s = ElementarySlot(cr->DataType);                                                     \
         if (s >= uint32_t(IECTYPECOUNT) || kTypes[s].cls != C_BIT || !InRange(pc->Value, kTypes[s]))         \
             goto GENERIC;                                                                                    \
         cr->Data.U64 = cr->Data.U64 OPX uint64_t(pc->Value);                                                 \
-        NEXT();                                                                                              \
+        CR_DONE();                                                                                           \
     }
 #define COMPARE(op, OPX)                                                                                     \
     TYPED_BINARY(H_##op##_B, FETCH_B, int64_t(a) OPX int64_t(b), BOOL_TYPE)                                  \
@@ -205,15 +230,13 @@ bool TSoftAG::RunProgramFast() {
     TYPED_BINARY(H_##op##_MU, FETCH_MU, int64_t(a) OPX int64_t(b), BOOL_TYPE)                                \
     TYPED_BINARY(H_##op##_C, FETCH_C, int64_t(a) OPX int64_t(b), BOOL_TYPE)                                  \
     HANDLER(H_##op##_L) {                                                                                    \
-        if (!crQuiet)                                                                                        \
-            goto GENERIC;                                                                                    \
         const uint32_t s = ElementarySlot(cr->DataType);                                                     \
         if (s >= uint32_t(IECTYPECOUNT) || (kTypes[s].cls != C_BIT && kTypes[s].cls != C_NUM) ||             \
             !InRange(pc->Value, kTypes[s]))                                                                  \
             goto GENERIC;                                                                                    \
         cr->Data.U64 = int64_t(cr->Data.U64) OPX pc->Value;                                                  \
         cr->DataType = int16_t(TR_BOOL);                                                                     \
-        NEXT();                                                                                              \
+        CR_DONE();                                                                                           \
     }
 
 // ADD, SUB, MUL, DIV, MOD. A typed operand has the CR's type (range from the decoded slot); an
@@ -221,7 +244,7 @@ bool TSoftAG::RunProgramFast() {
 // must see; a result out of range is left to the generic code as well, which reports it.
 #define ARITH_TYPED(name, FETCH, GUARD, EXPR, CHECKED)                                                       \
     HANDLER(name) {                                                                                          \
-        if (!crQuiet || cr->DataType != pc->Type)                                                            \
+        if (cr->DataType != pc->Type)                                                                        \
             goto GENERIC;                                                                                    \
         FETCH                                                                                                \
         if (GUARD)                                                                                           \
@@ -232,15 +255,13 @@ bool TSoftAG::RunProgramFast() {
         if (CHECKED && !InRange(r, kTypes[pc->Slot]))                                                        \
             goto GENERIC;                                                                                    \
         cr->Data.S64 = r;                                                                                    \
-        NEXT();                                                                                              \
+        CR_DONE();                                                                                           \
     }
 #define ARITH(op, GUARD, EXPR, CHECKED)                                                                      \
     ARITH_TYPED(H_##op##_MS, FETCH_MS, GUARD, EXPR, CHECKED)                                                 \
     ARITH_TYPED(H_##op##_MU, FETCH_MU, GUARD, EXPR, CHECKED)                                                 \
     ARITH_TYPED(H_##op##_C, FETCH_C, GUARD, EXPR, CHECKED)                                                   \
     HANDLER(H_##op##_L) {                                                                                    \
-        if (!crQuiet)                                                                                        \
-            goto GENERIC;                                                                                    \
         const int64_t opd = pc->Value;                                                                       \
         const uint32_t s = ElementarySlot(cr->DataType);                                                     \
         if (s >= uint32_t(IECTYPECOUNT) || kTypes[s].cls != C_NUM || !InRange(opd, kTypes[s]) || (GUARD))    \
@@ -251,7 +272,7 @@ bool TSoftAG::RunProgramFast() {
         if (CHECKED && !InRange(r, kTypes[s]))                                                               \
             goto GENERIC;                                                                                    \
         cr->Data.S64 = r;                                                                                    \
-        NEXT();                                                                                              \
+        CR_DONE();                                                                                           \
     }
 
 // A store into the process image also reaches the input or output buffer of a direct byte.
@@ -298,7 +319,7 @@ bool TSoftAG::RunProgramFast() {
             COMPARE(LT, <)
 
             HANDLER(H_ST_B) { // a store is checked like an operand: a BOOL from a BOOL CR
-                if (!plainStore || cr->DataType != TR_BOOL)
+                if (forced || cr->DataType != TR_BOOL)
                     goto GENERIC;
                 OPERAND_ADDRESS(1)
                 const uint8_t mask = uint8_t(1u << pc->Bit);
@@ -307,11 +328,11 @@ bool TSoftAG::RunProgramFast() {
                     ((uint8_t(cr->Data.U64) & 1) ^ pc->Flip) ? uint8_t(old | mask) : uint8_t(old & ~mask);
                 mem[addr] = v;
                 MIRROR(addr, v)
-                NEXT();
+                MEM_DONE(addr);
             }
 
             HANDLER(H_ST_BC) { // S and R: store when the BOOL CR is TRUE
-                if (!plainStore || cr->DataType != TR_BOOL)
+                if (forced || cr->DataType != TR_BOOL)
                     goto GENERIC;
                 if (cr->Data.U64 == 0)
                     NEXT();
@@ -322,7 +343,7 @@ bool TSoftAG::RunProgramFast() {
                     ((uint8_t(cr->Data.U64) & 1) ^ pc->Flip) ? uint8_t(old | mask) : uint8_t(old & ~mask);
                 mem[addr] = v;
                 MIRROR(addr, v)
-                NEXT();
+                MEM_DONE(addr);
             }
 
             HANDLER(H_ST_M) { // outside the process image, from a CR of its type or a literal in range
@@ -368,8 +389,7 @@ bool TSoftAG::RunProgramFast() {
             HANDLER(H_OPEN) { // a new CR level whose ")" applies the deferred operation
                 const uint16_t n = D.CRNum;
                 const size_t next = size_t(n) + 1;
-                if (!crQuiet || n >= MAX_CR_LEVELS || D.CR.size() <= next || D.CRActions.size() <= next ||
-                    !D.CR[next])
+                if (n >= MAX_CR_LEVELS || D.CR.size() <= next || D.CRActions.size() <= next || !D.CR[next])
                     goto GENERIC;
                 TCR* c = D.CR[next].get();
                 D.CRNum = uint16_t(next);
@@ -377,12 +397,12 @@ bool TSoftAG::RunProgramFast() {
                 c->DataType = TR_CR_EMPTY;
                 D.CRActions[next] = uint16_t(pc->Value);
                 cr = c;
-                NEXT();
+                CR_DONE();
             }
 
             HANDLER(H_CLOSE) { // ")" after a BOOL level that AND, OR or XOR applies to a BOOL CR
                 const uint16_t n = D.CRNum;
-                if (!crQuiet || n < 2 || n >= D.CRActions.size())
+                if (n < 2 || n >= D.CRActions.size())
                     goto GENERIC;
                 const uint16_t action = D.CRActions[n];
                 TCR* below = D.CR[n - 1].get();
@@ -404,11 +424,11 @@ bool TSoftAG::RunProgramFast() {
                 }
                 D.CRNum = uint16_t(n - 1);
                 cr = below;
-                NEXT();
+                CR_DONE();
             }
 
             HANDLER(H_PUSHFRAME) { // a FUNCTION's frame above all memory in use
-                if (!memQuiet || MemBasesNum >= MAX_MEMBASES)
+                if (MemBasesNum >= MAX_MEMBASES)
                     goto GENERIC;
                 const int32_t below = FFrameTop[MemBasesNum];
                 const int64_t base = below, size = pc->Value;
@@ -417,12 +437,13 @@ bool TSoftAG::RunProgramFast() {
                 ++MemBasesNum;
                 MemBases[MemBasesNum] = TMemBase{int32_t(base), int32_t(size)};
                 FFrameTop[MemBasesNum] = std::max<int32_t>(below, int32_t(base + size));
+                mbn = MemBasesNum;
                 fb = uint32_t(base);
-                NEXT();
+                MEM_DONE(0);
             }
 
             HANDLER(H_PUSHFB) { // an instance's window of the top frame
-                if (!memQuiet || MemBasesNum >= MAX_MEMBASES)
+                if (MemBasesNum >= MAX_MEMBASES)
                     goto GENERIC;
                 const int64_t base = int64_t(MemBases[MemBasesNum].Base) + pc->Ofs, size = pc->Value;
                 if (base < 0 || base + size > DMEMSIZE)
@@ -431,16 +452,17 @@ bool TSoftAG::RunProgramFast() {
                 ++MemBasesNum;
                 MemBases[MemBasesNum] = TMemBase{int32_t(base), int32_t(size)};
                 FFrameTop[MemBasesNum] = std::max<int32_t>(below, int32_t(base + size));
+                mbn = MemBasesNum;
                 fb = uint32_t(base);
-                NEXT();
+                MEM_DONE(0);
             }
 
             HANDLER(H_POPFRAME) {
-                if (!memQuiet || MemBasesNum == 0)
+                if (MemBasesNum == 0)
                     goto GENERIC;
-                --MemBasesNum;
-                fb = uint32_t(MemBases[MemBasesNum].Base);
-                NEXT();
+                mbn = --MemBasesNum;
+                fb = uint32_t(MemBases[mbn].Base);
+                MEM_DONE(0);
             }
 
 #if !KORVO_THREADED_CODE
@@ -448,6 +470,25 @@ bool TSoftAG::RunProgramFast() {
             goto GENERIC;
         }
 #endif
+
+    // A handler changed the CR or the memory of the instruction at pc: the connectors hear of it
+    // with the position on that instruction, then it is done as the generic code finishes it.
+    CR_NOTIFY:
+        sync();
+        DeliverCRChange();
+        goto RESUME;
+    MEM_NOTIFY:
+        sync();
+        SendNotifyMemChange(notifyOfs, 0, 8, 0);
+    RESUME:
+        light = false; // a connector ran: take the next line boundary the long way
+        if (unchanged())
+            NEXT();
+        ++D.IP[lvl];
+        if (const uint16_t cur = D.IPNum;
+            cur >= 1 && cur <= MAX_CALLED_POU_COUNT && D.IP[cur] >= FLevel[cur].Count)
+            EndOfCode();
+        goto AFTER_SLOW;
 
     // The instruction at pc, counted in cyc, run by the generic code.
     GENERIC:
