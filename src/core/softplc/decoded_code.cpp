@@ -222,6 +222,13 @@ TDecodedCmd DecodeCommand(const TAWLCommand& cmd, uint32_t count, const uint8_t*
     case OP_POPFB:
         d.Handler = H_POPFRAME;
         return d;
+    case OP_CALLFUN:
+    case OP_CALLFB:
+        d.Handler = H_CALL;
+        d.Ofs = cmd.OpdWord0;
+        d.Flip = op == OP_CALLFB ? 1 : 0;
+        d.Bit = op == OP_CALLFB ? uint8_t(mods & (MOD_C | MOD_N)) : 0;
+        return d;
     default:
         return d;
     }

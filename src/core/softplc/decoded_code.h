@@ -18,8 +18,9 @@ namespace korvo {
     X(H_GENERIC) /* the generic instruction code (also: the end of the code) */                              \
     X(H_LD_B)                                                                                                \
     X(H_LD_MS)                                                                                               \
-    X(H_LD_MU) X(H_LD_C) X(H_AND_B) X(H_AND_MU) X(H_AND_C) X(H_AND_L) X(H_OR_B) X(H_OR_MU) X(H_OR_C)         \
-        X(H_OR_L) X(H_XOR_B) X(H_XOR_MU) X(H_XOR_C) X(H_XOR_L) X(H_ADD_MS) X(H_ADD_MU) X(H_ADD_C) X(H_ADD_L) \
+    X(H_LD_MU)                                                                                               \
+    X(H_LD_C) X(H_AND_B) X(H_AND_MU) X(H_AND_C) X(H_AND_L) X(H_OR_B) X(H_OR_MU) X(H_OR_C) X(H_OR_L)          \
+        X(H_XOR_B) X(H_XOR_MU) X(H_XOR_C) X(H_XOR_L) X(H_ADD_MS) X(H_ADD_MU) X(H_ADD_C) X(H_ADD_L)           \
             X(H_SUB_MS) X(H_SUB_MU) X(H_SUB_C) X(H_SUB_L) X(H_MUL_MS) X(H_MUL_MU) X(H_MUL_C) X(H_MUL_L)      \
                 X(H_DIV_MS) X(H_DIV_MU) X(H_DIV_C) X(H_DIV_L) X(H_MOD_MS) X(H_MOD_MU) X(H_MOD_C) X(H_MOD_L)  \
                     X(H_GT_B) X(H_GT_MS) X(H_GT_MU) X(H_GT_C) X(H_GT_L) X(H_GE_B) X(H_GE_MS) X(H_GE_MU)      \
@@ -27,7 +28,7 @@ namespace korvo {
                             X(H_NE_MS) X(H_NE_MU) X(H_NE_C) X(H_NE_L) X(H_LE_B) X(H_LE_MS) X(H_LE_MU)        \
                                 X(H_LE_C) X(H_LE_L) X(H_LT_B) X(H_LT_MS) X(H_LT_MU) X(H_LT_C) X(H_LT_L)      \
                                     X(H_ST_B) X(H_ST_BC) X(H_ST_M) X(H_JMP) X(H_JMPC) X(H_OPEN) X(H_CLOSE)   \
-                                        X(H_PUSHFRAME) X(H_PUSHFB) X(H_POPFRAME)
+                                        X(H_PUSHFRAME) X(H_PUSHFB) X(H_POPFRAME) X(H_CALL)
 
 enum TFastHandler : uint8_t {
 #define KORVO_FAST_ENUM(name) name,

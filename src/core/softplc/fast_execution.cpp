@@ -465,6 +465,55 @@ bool TSoftAG::RunProgramFast() {
                 MEM_DONE(0);
             }
 
+            HANDLER(H_CALL) { // a FUNCTION (Flip 0) or FUNCTION_BLOCK (Flip 1) that nobody is told about
+                if (kinds & (NOTIFY_CR | NOTIFY_POU))
+                    goto GENERIC;
+                const bool block = pc->Flip != 0;
+                if (pc->Bit & MOD_C) {
+                    const int16_t t = cr->DataType;
+                    if (t != TR_BOOL && t != TR_SLITERAL)
+                        goto GENERIC;
+                    if ((cr->Data.U64 != 0) == ((pc->Bit & MOD_N) != 0))
+                        NEXT();
+                }
+                const TProjectDesc* P = D.ProjectDesc;
+                const int32_t pou = pc->Ofs;
+                if (lvl >= MAX_CALLED_POU_COUNT || !P || size_t(pou) >= P->POUList.size() ||
+                    !P->POUList[size_t(pou)] || (block && D.CRNum >= MAX_CR_LEVELS))
+                    goto GENERIC;
+                D.IP[lvl] = uint16_t(pc - code + 1);
+                lvl = uint16_t(lvl + 1);
+                D.IPNum = lvl;
+                D.IP[lvl] = 0;
+                RunningPOUNum = lvl;
+                EnterLevel(lvl, pou);
+                if (block) {
+                    PushCR();
+                    D.CRActions[D.CRNum] = 0;
+                } else {
+                    D.TopCR().DataType = TR_CR_EMPTY;
+                }
+                cr = D.CR[D.CRNum].get();
+                const TRunLevel& L = FLevel[lvl];
+                code = L.Fast ? L.Fast : kNoCode;
+                end = L.Fast ? code + L.Count : kNoCode;
+                pc = code;
+                if (pc == end)
+                    goto BOUNDARY; // no code: it ends at once
+                if (L.Library) {
+                    quickLine = kLibraryLine;
+                    DISPATCH();
+                }
+                if (L.POU != refPOU || pc->Line != refLine) {
+                    refLevel = lvl;
+                    refPOU = L.POU;
+                    refLine = pc->Line;
+                    goto NEW_LINE_SET;
+                }
+                quickLine = refLine;
+                DISPATCH();
+            }
+
 #if !KORVO_THREADED_CODE
         default:
             goto GENERIC;

@@ -354,6 +354,37 @@ TEST(FastExecution, StoresParenthesesAndFramesAgree) {
         }
 }
 
+// Conditional calls on every kind of CR, a block without code, a library block, a function.
+TEST(FastExecution, CallsAgree) {
+    for (uint32_t kinds : {0u, uint32_t(NOTIFY_POU), uint32_t(NOTIFY_ALL)}) {
+        Machine m;
+        TPOUDesc& main = m.AddPOU(PTPROGRAM, 96);
+        TPOUDesc& user = m.AddPOU(PTFUNCTION_BLOCK, 4, "USER");
+        TPOUDesc& empty = m.AddPOU(PTFUNCTION_BLOCK, 4, "EMPTY");
+        TPOUDesc& lib = m.AddPOU(PTFUNCTION_BLOCK, 4, "LIB", true);
+        TPOUDesc& fn = m.AddPOU(PTFUNCTION, 4, "FN");
+        Asm(user).Line(1).Mem(OP_LD, T_BOOL, 0).Line(2).Mem(OP_ST, T_BOOL, 1, 1, MOD_N);
+        Asm(lib).Line(1).Mem(OP_LD, T_BOOL, 0).Mem(OP_ST, T_BOOL, 1, 2).Op(OP_RET, MOD_C);
+        Asm(fn).Line(1).Mem(OP_LD, T_INT, 0).Lit(OP_ADD, T_LIT, 1).Mem(OP_ST, T_INT, 2);
+        Asm a(main);
+        a.Line(1).Mem(OP_LD, T_BOOL, A).Cal(m.IndexOf(user), uint16_t(C), 4, MOD_C);
+        a.Line(2).Mem(OP_LD, T_INT, B).Cal(m.IndexOf(user), uint16_t(C), 4, MOD_C | MOD_N);
+        a.Line(3).Lit(OP_LD, T_LIT, 1).Cal(m.IndexOf(empty), uint16_t(D), 4, MOD_C);
+        a.Line(4).Cal(m.IndexOf(lib), uint16_t(E), 4).Cal(m.IndexOf(empty), uint16_t(D), 4);
+        a.Line(5).Op(OP_PUSHFRAME, 0, 4).Mem(OP_LD, T_INT, B, 0, 0, 1).Mem(OP_ST, T_INT, 0);
+        a.Line(6).Words(OP_CALLFUN, uint16_t(m.IndexOf(fn)), 0).Mem(OP_LD, T_INT, 2).Op(OP_POPFRAME);
+        a.Line(7).Mem(OP_ST, T_INT, B);
+        a.Line(8).Mem(OP_LD, T_BOOL, A).Cal(m.IndexOf(user), uint16_t(C), 4, MOD_C);
+        Twins t(m.Proj, kinds);
+        for (int64_t va : kValues)
+            for (int64_t vb : {int64_t(0), int64_t(1), int64_t(32767)}) {
+                t.Memory(A, va, 8);
+                t.Memory(B, vb, 8);
+                ASSERT_EQ(t.Cycle(10), "") << "kinds " << kinds << " A=" << va << " B=" << vb;
+            }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Compiled programs: the benchmark's, the examples, the manual's examples and the fixtures,
 // under connectors with every kind of subscription, with halts, breakpoints and the watchdog.
