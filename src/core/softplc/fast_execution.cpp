@@ -29,6 +29,11 @@
 #define KORVO_THREADED_CODE 0
 #endif
 
+// Each handler keeps its own dispatch jump (merged, they would share one badly predicted jump).
+#if KORVO_THREADED_CODE && !defined(__clang__)
+#pragma GCC optimize("no-crossjumping", "no-gcse")
+#endif
+
 namespace korvo {
 
 namespace {
@@ -65,8 +70,9 @@ bool TSoftAG::RunProgramFast() {
     uint64_t cyc = FCycleCmds; // instructions of this cycle so far
     uint64_t stop = 0;         // the watchdog stops the cycle before this instruction
     uint64_t synced = cyc;     // cyc when ExecutedCmds was last brought up to date
-    int32_t lines = 0;         // lines begun and not yet added to CmdCounter
-    uint32_t sample = 0;       // lines until the statistics clock is read again
+    // Lines that may still begin without the per-line work (0: the next does it); lines begun
+    // and not yet added to CmdCounter are lightStart - lightLines.
+    uint32_t lightLines = 0, lightStart = 0;
     uint32_t deliveries = FDeliveries;
     uint16_t mbn = 0;    // MemBasesNum as the locals know it
     uint32_t kinds = 0;  // FKindsInUse as the locals know it
@@ -81,8 +87,13 @@ bool TSoftAG::RunProgramFast() {
         ExecutedCmds += cyc - synced;
         synced = cyc;
         FCycleCmds = cyc;
-        CmdCounter += lines;
-        lines = 0;
+        CmdCounter += int32_t(lightStart - lightLines);
+        lightStart = lightLines;
+    };
+    // The next line boundary does the per-line work.
+    auto heavy = [&] {
+        CmdCounter += int32_t(lightStart - lightLines);
+        lightStart = lightLines = 0;
     };
     // Whether a connector left the run state as the locals hold it.
     auto unchanged = [&] {
@@ -481,6 +492,8 @@ bool TSoftAG::RunProgramFast() {
                 if (lvl >= MAX_CALLED_POU_COUNT || !P || size_t(pou) >= P->POUList.size() ||
                     !P->POUList[size_t(pou)] || (block && D.CRNum >= MAX_CR_LEVELS))
                     goto GENERIC;
+                if (quickLine != kLibraryLine)
+                    refLine = quickLine;
                 D.IP[lvl] = uint16_t(pc - code + 1);
                 lvl = uint16_t(lvl + 1);
                 D.IPNum = lvl;
@@ -530,7 +543,7 @@ bool TSoftAG::RunProgramFast() {
         sync();
         SendNotifyMemChange(notifyOfs, 0, 8, 0);
     RESUME:
-        light = false; // a connector ran: take the next line boundary the long way
+        heavy(); // a connector ran: take the next line boundary the long way
         if (unchanged())
             NEXT();
         ++D.IP[lvl];
@@ -547,33 +560,26 @@ bool TSoftAG::RunProgramFast() {
         ClockCmd();
         goto AFTER_SLOW;
 
-    // pc is a record of another line, or the end of the code.
-    BOUNDARY:
-        if (pc == end && code != kNoCode) {
-            sync();
-            EndOfCode();
-            goto AFTER_SLOW;
-        }
-        goto NEW_LINE;
-
     // After the generic code: where the per-line loop would stop or go on.
     AFTER_SLOW:
         if (FDeliveries != deliveries)
-            light = false; // a connector ran: take the next line boundary the long way
+            heavy(); // a connector ran: take the next line boundary the long way
         if (D.Cycle != PROG) {
             code = end = pc = kNoCode; // the position is the generic code's now
             goto PROGRAM_END;
         }
         {
+            if (quickLine != kLibraryLine)
+                refLine = quickLine;
             const uint16_t l = D.IPNum;
-            const bool lightNow = light;
             if (l < refLevel && l <= MAX_CALLED_POU_COUNT) {
                 refLevel = l;
                 refPOU = FLevel[l].POU;
                 refLine = LevelLine();
             }
             reload();
-            light = light && lightNow;
+            if (!light)
+                heavy();
             if (code == kNoCode)
                 DISPATCH(); // the generic code reports what is wrong with this level
             const TRunLevel& L = FLevel[lvl];
@@ -592,14 +598,24 @@ bool TSoftAG::RunProgramFast() {
             DISPATCH();
         }
 
-    // pc begins a new line (of the same level and POU).
-    NEW_LINE:
+    // pc is a record of another line, or the end of the code.
+    BOUNDARY:
+        if (pc == end) {
+            sync();
+            EndOfCode();
+            goto AFTER_SLOW;
+        }
+        // pc begins a new line (of the same level and POU).
+        if (lightLines != 0) {
+            --lightLines;
+            quickLine = pc->Line; // refLine follows quickLine outside library code
+            DISPATCH();
+        }
         refLine = pc->Line;
     // refLevel, refPOU and refLine describe the new line.
     NEW_LINE_SET:
-        if (light && sample > 1) {
-            --sample;
-            ++lines;
+        if (lightLines != 0) {
+            --lightLines;
             quickLine = refLine;
             DISPATCH();
         }
@@ -633,11 +649,11 @@ bool TSoftAG::RunProgramFast() {
                 LastCmdStatTime = now;
             }
         }
-        sample = kClockLines;
         deliveries = FDeliveries;
         cyc = synced = FCycleCmds;
         stop = std::max(WatchdogLimit, cyc);
         reload();
+        lightLines = lightStart = light ? kClockLines - 1 : 0;
         refLevel = D.IPNum;
         if (refLevel <= MAX_CALLED_POU_COUNT) {
             refPOU = FLevel[refLevel].POU;
