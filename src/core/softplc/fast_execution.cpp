@@ -95,6 +95,16 @@ bool TSoftAG::RunProgramFast() {
         CmdCounter += int32_t(lightStart - lightLines);
         lightStart = lightLines = 0;
     };
+    // The start of a line: count it, and the lines per second once a second has passed.
+    auto countLine = [&] {
+        ++CmdCounter;
+        const uint32_t now = FTicks->TickCount();
+        if (TicksSince(now, LastCmdStatTime) >= 1000) {
+            CmdPSec = CmdCounter;
+            CmdCounter = 0;
+            LastCmdStatTime = now;
+        }
+    };
     // Whether a connector left the run state as the locals hold it.
     auto unchanged = [&] {
         return D.Cycle == PROG && D.IPNum == lvl && code != kNoCode && D.IP[lvl] == uint16_t(pc - code) &&
@@ -330,20 +340,25 @@ bool TSoftAG::RunProgramFast() {
             COMPARE(LT, <)
 
             HANDLER(H_ST_B) { // a store is checked like an operand: a BOOL from a BOOL CR
-                if (forced || cr->DataType != TR_BOOL)
+                if (cr->DataType != TR_BOOL)
                     goto GENERIC;
                 OPERAND_ADDRESS(1)
                 const uint8_t mask = uint8_t(1u << pc->Bit);
                 const uint8_t old = mem[addr];
                 const uint8_t v =
                     ((uint8_t(cr->Data.U64) & 1) ^ pc->Flip) ? uint8_t(old | mask) : uint8_t(old & ~mask);
+                if (!plainStore) {
+                    sync();
+                    StoreByte(int32_t(addr), v); // forcing, buffers, notification
+                    goto RESUME;
+                }
                 mem[addr] = v;
                 MIRROR(addr, v)
-                MEM_DONE(addr);
+                NEXT();
             }
 
             HANDLER(H_ST_BC) { // S and R: store when the BOOL CR is TRUE
-                if (forced || cr->DataType != TR_BOOL)
+                if (cr->DataType != TR_BOOL)
                     goto GENERIC;
                 if (cr->Data.U64 == 0)
                     NEXT();
@@ -352,20 +367,31 @@ bool TSoftAG::RunProgramFast() {
                 const uint8_t old = mem[addr];
                 const uint8_t v =
                     ((uint8_t(cr->Data.U64) & 1) ^ pc->Flip) ? uint8_t(old | mask) : uint8_t(old & ~mask);
+                if (!plainStore) {
+                    sync();
+                    StoreByte(int32_t(addr), v); // forcing, buffers, notification
+                    goto RESUME;
+                }
                 mem[addr] = v;
                 MIRROR(addr, v)
-                MEM_DONE(addr);
+                NEXT();
             }
 
             HANDLER(H_ST_M) { // outside the process image, from a CR of its type or a literal in range
                 const int16_t t = cr->DataType;
-                if (!plainStore ||
-                    (t != pc->Type && (t != TR_SLITERAL || !InRange(cr->Data.S64, kTypes[pc->Slot]))))
+                if (t != pc->Type && (t != TR_SLITERAL || !InRange(cr->Data.S64, kTypes[pc->Slot])))
                     goto GENERIC;
                 OPERAND_ADDRESS(pc->Bytes)
                 if (addr < uint32_t(NUME + NUMA))
                     goto GENERIC;
                 const uint64_t v = cr->Data.U64;
+                if (!plainStore) {
+                    sync();
+                    const uint32_t n = pc->Bytes;
+                    for (uint32_t i = 0; i < n; ++i)
+                        StoreByte(int32_t(addr + i), uint8_t(v >> (8 * i)));
+                    goto RESUME;
+                }
                 switch (pc->Bytes) {
                 case 1:
                     mem[addr] = uint8_t(v);
@@ -625,7 +651,16 @@ bool TSoftAG::RunProgramFast() {
             SetMode(MM_STEP);
         }
         SendNotifyStep(PROG);
-        goto LINE_START;
+        if (FMode != MM_RUN || !unchanged())
+            goto LINE_START;
+        // The connectors left the run state alone: the new line begins where the locals say.
+        countLine();
+        deliveries = FDeliveries;
+        stop = std::max(WatchdogLimit, cyc);
+        light = !(kinds & NOTIFY_STEP) && !(FBreakpoints && !FBreakpoints->Empty());
+        lightLines = lightStart = light ? kClockLines - 1 : 0;
+        quickLine = refLine;
+        DISPATCH();
 
     PROGRAM_END:
         sync();
@@ -640,15 +675,7 @@ bool TSoftAG::RunProgramFast() {
     LINE_START:
         if (FMode != MM_RUN || D.Cycle != PROG)
             return true;
-        ++CmdCounter;
-        {
-            const uint32_t now = FTicks->TickCount();
-            if (TicksSince(now, LastCmdStatTime) >= 1000) {
-                CmdPSec = CmdCounter;
-                CmdCounter = 0;
-                LastCmdStatTime = now;
-            }
-        }
+        countLine();
         deliveries = FDeliveries;
         cyc = synced = FCycleCmds;
         stop = std::max(WatchdogLimit, cyc);

@@ -466,6 +466,7 @@ struct Variant {
     int meddle;
     uint64_t watchdog;
     bool breakpoint;
+    bool forces = false;
 };
 
 const Variant kVariants[] = {
@@ -478,6 +479,8 @@ const Variant kVariants[] = {
     {"a connector that moves the clock, writes inputs and halts", NOTIFY_MEM | NOTIFY_POU, 7, 0, false},
     {"watchdog mid-cycle", NOTIFY_PHASE_STEP, 0, 57, false},
     {"breakpoint", 0, 0, 0, true},
+    {"forced inputs, outputs and variables", 0, 0, 0, false, true},
+    {"forced, and a plant listening", NOTIFY_MEM, 0, 0, false, true},
 };
 
 TEST(FastExecution, CompiledProgramsAgreeWithTheGenericPath) {
@@ -495,6 +498,14 @@ TEST(FastExecution, CompiledProgramsAgreeWithTheGenericPath) {
                 if (main.CmdCount > 2)
                     t.Breaks.Set(main.FileName, main.Code[main.CmdCount / 2].SourceLine);
             }
+            if (v.forces)
+                for (auto& ag : t.AG) {
+                    ag->Force(0, 1, TR_BOOL, 1);
+                    ag->Force(16, 0, TR_BOOL, 1);
+                    ag->Force(17, 3, TR_BOOL, 0);
+                    ag->Force(48, 0, TypeRef(DT_BYTE), 0x5A);
+                    ag->Force(50, 0, TypeRef(DT_INT), 1234);
+                }
             std::mt19937 rng(7);
             for (int cycle = 0; cycle < 40; ++cycle) {
                 for (int32_t i = 0; i < NUME; ++i)
