@@ -2,7 +2,8 @@
 // connectors, with one no-op connector and with the observers the IDE attaches in run mode; the
 // arithmetic loop also as native C++ for reference.
 // Usage: softplc_bench [seconds per measurement, default 0.5] [none|noop|ide|system: only that row,
-// for profiling]
+// for profiling] [--generic]
+// --generic runs every instruction on the generic path (the run loop without decoded code).
 #include "bench_programs.h"
 #include "compiler/compile_driver.h"
 #include "monitor/cycle_statistics.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -23,6 +25,8 @@ using namespace korvo;
 using namespace korvo::bench;
 
 namespace {
+
+bool gGeneric = false; // --generic
 
 // Thread CPU time: the figures do not depend on what else runs on the machine.
 struct Clock {
@@ -114,6 +118,7 @@ struct Result {
 Result Measure(TProjectDesc& project, Observers observers, bool systemClock, double seconds) {
     TVirtualTickSource virt;
     TSoftAG ag(systemClock ? SystemTickSource() : static_cast<ITickSource&>(virt));
+    ag.SetFastExecution(!gGeneric);
     NoOpConnector noop;
     ag.Data->ProjectDesc = &project;
     ag.Reset();
@@ -181,12 +186,19 @@ void Report(const char* name, TProjectDesc& project, double seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 0.5;
-    if (argc > 2)
-        gOnlyRow = argv[2];
+    double seconds = 0.5;
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--generic") == 0)
+            gGeneric = true;
+        else if (positional++ == 0)
+            seconds = std::atof(argv[i]);
+        else
+            gOnlyRow = argv[i];
+    }
     std::printf("soft PLC benchmark, %.2f s per measurement, run mode, thread CPU time, virtual PLC clock "
-                "unless noted\n\n",
-                seconds);
+                "unless noted%s\n\n",
+                seconds, gGeneric ? ", generic path" : "");
 
     TProjectDesc bits;
     if (!Build(bits, {BitLogicProgram(435)}))
@@ -203,6 +215,7 @@ int main(int argc, char** argv) {
         // Same work natively; the interpreter's cycle checked against it.
         TVirtualTickSource virt;
         TSoftAG ag(virt);
+        ag.SetFastExecution(!gGeneric);
         ag.Data->ProjectDesc = &arith;
         ag.Reset();
         ag.SetMode(MM_RUN);
