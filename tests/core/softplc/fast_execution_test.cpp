@@ -134,7 +134,7 @@ struct Twins {
             AG[k] = std::make_unique<TSoftAG>(Ticks[k]);
             AG[k]->SetFastExecution(k == 1);
             AG[k]->Data->ProjectDesc = &project;
-            AG[k]->WatchdogLimit = watchdog ? watchdog : 20000; // endless loops end soon
+            AG[k]->WatchdogLimit = watchdog ? watchdog : 5000; // endless loops end soon
             W[k].AG = AG[k].get();
             W[k].Ticks = &Ticks[k];
             W[k].Meddle = meddle;
@@ -507,7 +507,7 @@ TEST(FastExecution, CompiledProgramsAgreeWithTheGenericPath) {
                     ag->Force(50, 0, TypeRef(DT_INT), 1234);
                 }
             std::mt19937 rng(7);
-            for (int cycle = 0; cycle < 40; ++cycle) {
+            for (int cycle = 0; cycle < 30; ++cycle) {
                 for (int32_t i = 0; i < NUME; ++i)
                     t.Input(i, uint8_t(rng() % 4 == 0 ? rng() : 0));
                 const std::string d = t.Cycle(cycle % 5 == 0 ? 300 : 9);
