@@ -2,8 +2,10 @@
 // connectors, with one no-op connector and with the observers the IDE attaches in run mode; the
 // arithmetic loop also as native C++ for reference.
 // Usage: softplc_bench [seconds per measurement, default 0.5] [none|noop|ide|system: only that row,
-// for profiling] [--generic]
-// --generic runs every instruction on the generic path (the run loop without decoded code).
+// for profiling] [--generic] [--cycles N]
+// --generic runs every instruction on the generic path (the run loop without decoded code);
+// --cycles N runs each measurement for N cycles instead (the same work every time, for
+// instruction counts under valgrind --tool=callgrind).
 #include "bench_programs.h"
 #include "compiler/compile_driver.h"
 #include "monitor/cycle_statistics.h"
@@ -27,6 +29,7 @@ using namespace korvo::bench;
 namespace {
 
 bool gGeneric = false; // --generic
+int gCycles = 0;       // --cycles N: each measurement runs N cycles (N/50 batches), whatever the time
 
 // Thread CPU time: the figures do not depend on what else runs on the machine.
 struct Clock {
@@ -147,7 +150,7 @@ Result Measure(TProjectDesc& project, Observers observers, bool systemClock, dou
         }
         cycles += 50;
         elapsed = Seconds(start);
-    } while (elapsed < seconds);
+    } while (gCycles > 0 ? cycles < uint64_t(gCycles) : elapsed < seconds);
     if (ag.RuntimeErrors) {
         std::fprintf(stderr, "runtime error: %s\n", ag.LastRuntimeError().Message.c_str());
         std::exit(1);
@@ -191,6 +194,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--generic") == 0)
             gGeneric = true;
+        else if (std::strcmp(argv[i], "--cycles") == 0 && i + 1 < argc)
+            gCycles = std::atoi(argv[++i]);
         else if (positional++ == 0)
             seconds = std::atof(argv[i]);
         else
@@ -234,7 +239,7 @@ int main(int argc, char** argv) {
                 sink = NativeArithmetic(count);
             loops += 1000;
             elapsed = Seconds(start);
-        } while (elapsed < seconds);
+        } while (gCycles > 0 ? loops < uint64_t(gCycles) : elapsed < seconds);
         const double nativeCycle = elapsed / double(loops);
         Result interp = Measure(arith, Observers::None, false, seconds);
         const double interpCycle = 1.0 / interp.cyclesPerSec;
