@@ -77,7 +77,10 @@ bool TSoftAG::RunProgramFast() {
     uint16_t mbn = 0;    // MemBasesNum as the locals know it
     uint32_t kinds = 0;  // FKindsInUse as the locals know it
     bool forced = false; // FForceActive as the locals know it
-    bool crQuiet = true, memQuiet = true, plainStore = true, light = false;
+    bool crQuiet = true, light = false;
+    // Bytes whose change someone is told about (empty: memFirst > memLast), and the soft PLC's
+    // union of the ranges asked for, as the locals know it.
+    int32_t memFirst = 0, memLast = -1, rangeFirst = 0, rangeLast = -1;
     int32_t notifyOfs = 0; // byte of a memory change to be delivered
 
     // Writes the locals back into the soft PLC.
@@ -109,7 +112,8 @@ bool TSoftAG::RunProgramFast() {
     auto unchanged = [&] {
         return D.Cycle == PROG && D.IPNum == lvl && code != kNoCode && D.IP[lvl] == uint16_t(pc - code) &&
                D.CR[D.CRNum].get() == cr && MemBasesNum == mbn && uint32_t(MemBases[mbn].Base) == fb &&
-               FKindsInUse == kinds && FForceActive == forced;
+               FKindsInUse == kinds && FForceActive == forced && FMemInUseFirst == rangeFirst &&
+               FMemInUseLast == rangeLast;
     };
     // Reads the run state after the generic code or a connector may have changed it.
     auto reload = [&] {
@@ -129,8 +133,10 @@ bool TSoftAG::RunProgramFast() {
         kinds = FKindsInUse;
         forced = FForceActive;
         crQuiet = !(kinds & NOTIFY_CR);
-        memQuiet = !(kinds & NOTIFY_MEM);
-        plainStore = memQuiet && !forced;
+        rangeFirst = FMemInUseFirst;
+        rangeLast = FMemInUseLast;
+        memFirst = (kinds & NOTIFY_MEM) ? rangeFirst : 0;
+        memLast = (kinds & NOTIFY_MEM) ? rangeLast : -1;
         light = !(kinds & NOTIFY_STEP) && !(FBreakpoints && !FBreakpoints->Empty());
     };
 
@@ -167,7 +173,7 @@ bool TSoftAG::RunProgramFast() {
 // connectors that want to know.
 #define MEM_DONE(ofs)                                                                                        \
     do {                                                                                                     \
-        if (!memQuiet) {                                                                                     \
+        if (int32_t(ofs) >= memFirst && int32_t(ofs) <= memLast) {                                           \
             notifyOfs = int32_t(ofs);                                                                        \
             goto MEM_NOTIFY;                                                                                 \
         }                                                                                                    \
@@ -347,7 +353,7 @@ bool TSoftAG::RunProgramFast() {
                 const uint8_t old = mem[addr];
                 const uint8_t v =
                     ((uint8_t(cr->Data.U64) & 1) ^ pc->Flip) ? uint8_t(old | mask) : uint8_t(old & ~mask);
-                if (!plainStore) {
+                if (forced || (int32_t(addr) >= memFirst && int32_t(addr) <= memLast)) {
                     sync();
                     StoreByte(int32_t(addr), v); // forcing, buffers, notification
                     goto RESUME;
@@ -367,7 +373,7 @@ bool TSoftAG::RunProgramFast() {
                 const uint8_t old = mem[addr];
                 const uint8_t v =
                     ((uint8_t(cr->Data.U64) & 1) ^ pc->Flip) ? uint8_t(old | mask) : uint8_t(old & ~mask);
-                if (!plainStore) {
+                if (forced || (int32_t(addr) >= memFirst && int32_t(addr) <= memLast)) {
                     sync();
                     StoreByte(int32_t(addr), v); // forcing, buffers, notification
                     goto RESUME;
@@ -385,7 +391,7 @@ bool TSoftAG::RunProgramFast() {
                 if (addr < uint32_t(NUME + NUMA))
                     goto GENERIC;
                 const uint64_t v = cr->Data.U64;
-                if (!plainStore) {
+                if (forced || (int32_t(addr) <= memLast && int32_t(addr + pc->Bytes - 1) >= memFirst)) {
                     sync();
                     const uint32_t n = pc->Bytes;
                     for (uint32_t i = 0; i < n; ++i)

@@ -467,12 +467,14 @@ struct Variant {
     uint64_t watchdog;
     bool breakpoint;
     bool forces = false;
+    int32_t memLast = DMEMSIZE - 1; // memory changes of bytes 0..memLast
 };
 
 const Variant kVariants[] = {
     {"no connector", 0, 0, 0, false},
     {"all notifications", NOTIFY_ALL, 0, 0, false},
     {"memory only (a plant)", NOTIFY_MEM, 0, 0, false},
+    {"memory of the process images and flags only", NOTIFY_MEM, 0, 0, false, false, FIRSTFREE - 1},
     {"CR only", NOTIFY_CR, 0, 0, false},
     {"steps only", NOTIFY_STEP, 0, 0, false},
     {"phase steps, modes and calls", NOTIFY_PHASE_STEP | NOTIFY_MODE | NOTIFY_POU, 0, 0, false},
@@ -498,6 +500,9 @@ TEST(FastExecution, CompiledProgramsAgreeWithTheGenericPath) {
                 if (main.CmdCount > 2)
                     t.Breaks.Set(main.FileName, main.Code[main.CmdCount / 2].SourceLine);
             }
+            for (int k = 0; k < 2; ++k)
+                if (v.kinds)
+                    t.AG[k]->Subscribe(&t.W[k], v.kinds, 0, v.memLast);
             if (v.forces)
                 for (auto& ag : t.AG) {
                     ag->Force(0, 1, TR_BOOL, 1);
