@@ -2,7 +2,11 @@
 // connectors, with one no-op connector and with the observers the IDE attaches in run mode; the
 // arithmetic loop also as native C++ for reference.
 // Usage: softplc_bench [seconds per measurement, default 0.5] [none|noop|ide|system: only that row,
-// for profiling]
+// for profiling] [--generic] [--cycles N]
+// --generic runs every instruction on the generic path (the run loop without decoded code);
+// --cycles N runs each measurement for N cycles instead (the same work every time, for
+// instruction counts under valgrind --tool=callgrind).
+#include "bench_programs.h"
 #include "compiler/compile_driver.h"
 #include "monitor/cycle_statistics.h"
 #include "monitor/logic_analyzer.h"
@@ -13,14 +17,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace korvo;
+using namespace korvo::bench;
 
 namespace {
+
+bool gGeneric = false; // --generic
+int gCycles = 0;       // --cycles N: each measurement runs N cycles (N/50 batches), whatever the time
 
 // Thread CPU time: the figures do not depend on what else runs on the machine.
 struct Clock {
@@ -37,95 +46,11 @@ double Seconds(Clock::time_point from) {
     return Clock::now().s - from.s;
 }
 
-// Bit logic with S/R, parentheses and jumps; `blocks` copies make the program as long as wanted.
-std::string BitLogicProgram(int blocks) {
-    std::string s = "PROGRAM BITS\nVAR\n"
-                    "    I0 AT %IX0.0 : BOOL\n    I1 AT %IX0.1 : BOOL\n    I2 AT %IX0.2 : BOOL\n"
-                    "    I3 AT %IX0.3 : BOOL\n    OUT0 AT %QX0.0 : BOOL\n    OUT1 AT %QX0.1 : BOOL\n"
-                    "    M0 : BOOL\n    M1 : BOOL\n    M2 : BOOL\n    M3 : BOOL\n    TOGGLE : BOOL\nEND_VAR\n"
-                    "    LDN TOGGLE\n    ST TOGGLE\n    ST I0\n";
-    for (int b = 0; b < blocks; ++b) {
-        std::string l = "L" + std::to_string(b);
-        s += "    LD I0\n    AND I1\n    OR( I2\n    ANDN I3\n    )\n    ST M0\n"
-             "    LD M0\n    S OUT0\n    LDN I0\n    R OUT0\n"
-             "    LD M0\n    JMPC " +
-             l + "\n    LD I1\n    XOR I2\n    ST M1\n" + l +
-             ":\n"
-             "    LD M1\n    ORN M2\n    ANDN( M3\n    OR I0\n    )\n    ST M2\n    STN OUT1\n";
-    }
-    return s + "END_PROGRAM\n";
-}
-
-// Integer arithmetic loop: S := (S + I * 3) MOD 1000003 for I := 0 .. n-1, 10 instructions each.
-std::string ArithmeticProgram(int n) {
-    return "PROGRAM ARITH\nVAR\n    I : DINT\n    SUMV : DINT\n    LIMIT : DINT\nEND_VAR\n"
-           "    LD " +
-           std::to_string(n) +
-           "\n    ST LIMIT\n    LD 0\n    ST I\n    ST SUMV\n"
-           "LOOP:\n    LD I\n    MUL 3\n    ADD SUMV\n    MOD 1000003\n    ST SUMV\n"
-           "    LD I\n    ADD 1\n    ST I\n    LT LIMIT\n    JMPC LOOP\nEND_PROGRAM\n";
-}
-
 int32_t NativeArithmetic(int32_t n) {
     int32_t s = 0;
     for (int32_t i = 0; i < n; ++i)
         s = (s + i * 3) % 1000003;
     return s;
-}
-
-// Library timers and counters: `n` TON and `n` CTU instances driven by a blinking input.
-std::string TimersCountersProgram(int n) {
-    std::string s = "PROGRAM TIMERS\nVAR\n    BLINK : BOOL\n    CNT : INT\n";
-    for (int i = 0; i < n; ++i)
-        s += "    T" + std::to_string(i) + " : TON\n    C" + std::to_string(i) + " : CTU\n";
-    s += "END_VAR\n    LDN BLINK\n    ST BLINK\n";
-    for (int i = 0; i < n; ++i) {
-        std::string t = "T" + std::to_string(i), c = "C" + std::to_string(i);
-        s += "    LD BLINK\n    ST " + t + ".IN\n    LD T#20ms\n    ST " + t + ".PT\n    CAL " + t + "\n";
-        s += "    LD " + t + ".Q\n    ST " + c + ".CU\n    LD 1000\n    ST " + c + ".PV\n    LD " + c +
-             ".Q\n    ST " + c + ".R\n    CAL " + c + "\n    LD " + c + ".CV\n    ST CNT\n";
-    }
-    return s + "END_PROGRAM\n";
-}
-
-// A typical machine program of about 1,000 instructions per cycle: interlocks and latches in bit
-// logic, on-delay timers and counters for each of `stations` stations.
-std::string TypicalProgram(int stations) {
-    std::string s = "PROGRAM TYPICAL\nVAR\n    START AT %IX0.0 : BOOL\n    STOP AT %IX0.1 : BOOL\n"
-                    "    SENSOR AT %IX0.2 : BOOL\n    ALARM AT %QX0.7 : BOOL\n    BLINK : BOOL\n";
-    for (int i = 0; i < stations; ++i) {
-        const std::string n = std::to_string(i);
-        s += "    RUN" + n + " : BOOL\n    DONE" + n + " : BOOL\n    MOTOR" + n + " AT %QX" +
-             std::to_string(1 + i / 8) + "." + std::to_string(i % 8) + " : BOOL\n    T" + n +
-             " : TON\n    C" + n + " : CTU\n";
-    }
-    s += "END_VAR\n    LDN BLINK\n    ST BLINK\n    ST START\n";
-    for (int i = 0; i < stations; ++i) {
-        const std::string n = std::to_string(i);
-        s += "    LD START\n    OR RUN" + n + "\n    ANDN STOP\n    ANDN DONE" + n + "\n    ST RUN" + n +
-             "\n    LD RUN" + n + "\n    AND( SENSOR\n    OR BLINK\n    )\n    ST MOTOR" + n +
-             "\n    LD RUN" + n + "\n    ST T" + n + ".IN\n    LD T#30ms\n    ST T" + n + ".PT\n    CAL T" +
-             n + "\n    LD T" + n + ".Q\n    ST C" + n + ".CU\n    LD 100\n    ST C" + n + ".PV\n    LD C" +
-             n + ".Q\n    ST C" + n + ".R\n    CAL C" + n + "\n    LD C" + n + ".Q\n    S DONE" + n +
-             "\n    LDN RUN" + n + "\n    R DONE" + n + "\n    LD DONE" + n +
-             "\n    OR ALARM\n    ST ALARM\n";
-    }
-    return s + "END_PROGRAM\n";
-}
-
-// User FUNCTION and FUNCTION_BLOCK calls in a loop.
-std::vector<std::string> CallsProgram(int n) {
-    std::string prog = "PROGRAM CALLS\nVAR\n    I : INT\n    RES : INT\n    ACC : ACCU\nEND_VAR\n"
-                       "    LD 0\n    ST I\nLOOP:\n    LD I\n    SCALE 3, 7\n    ST RES\n"
-                       "    LD RES\n    ST ACC.X\n    CAL ACC\n"
-                       "    LD I\n    ADD 1\n    ST I\n    LT " +
-                       std::to_string(n) + "\n    JMPC LOOP\nEND_PROGRAM\n";
-    std::string fn = "FUNCTION SCALE : INT\nVAR_INPUT\n    X : INT\n    K : INT\n    D : INT\nEND_VAR\n"
-                     "    LD X\n    MUL K\n    MOD 1000\n    ADD D\n    ST SCALE\nEND_FUNCTION\n";
-    std::string fb =
-        "FUNCTION_BLOCK ACCU\nVAR_INPUT\n    X : INT\nEND_VAR\nVAR_OUTPUT\n    SUM : INT\nEND_VAR\n"
-        "    LD SUM\n    ADD X\n    MOD 10000\n    ST SUM\nEND_FUNCTION_BLOCK\n";
-    return {prog, fn, fb};
 }
 
 class NoOpConnector final : public ISoftAGConnector {
@@ -196,6 +121,7 @@ struct Result {
 Result Measure(TProjectDesc& project, Observers observers, bool systemClock, double seconds) {
     TVirtualTickSource virt;
     TSoftAG ag(systemClock ? SystemTickSource() : static_cast<ITickSource&>(virt));
+    ag.SetFastExecution(!gGeneric);
     NoOpConnector noop;
     ag.Data->ProjectDesc = &project;
     ag.Reset();
@@ -224,7 +150,7 @@ Result Measure(TProjectDesc& project, Observers observers, bool systemClock, dou
         }
         cycles += 50;
         elapsed = Seconds(start);
-    } while (elapsed < seconds);
+    } while (gCycles > 0 ? cycles < uint64_t(gCycles) : elapsed < seconds);
     if (ag.RuntimeErrors) {
         std::fprintf(stderr, "runtime error: %s\n", ag.LastRuntimeError().Message.c_str());
         std::exit(1);
@@ -263,12 +189,21 @@ void Report(const char* name, TProjectDesc& project, double seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 0.5;
-    if (argc > 2)
-        gOnlyRow = argv[2];
+    double seconds = 0.5;
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--generic") == 0)
+            gGeneric = true;
+        else if (std::strcmp(argv[i], "--cycles") == 0 && i + 1 < argc)
+            gCycles = std::atoi(argv[++i]);
+        else if (positional++ == 0)
+            seconds = std::atof(argv[i]);
+        else
+            gOnlyRow = argv[i];
+    }
     std::printf("soft PLC benchmark, %.2f s per measurement, run mode, thread CPU time, virtual PLC clock "
-                "unless noted\n\n",
-                seconds);
+                "unless noted%s\n\n",
+                seconds, gGeneric ? ", generic path" : "");
 
     TProjectDesc bits;
     if (!Build(bits, {BitLogicProgram(435)}))
@@ -285,6 +220,7 @@ int main(int argc, char** argv) {
         // Same work natively; the interpreter's cycle checked against it.
         TVirtualTickSource virt;
         TSoftAG ag(virt);
+        ag.SetFastExecution(!gGeneric);
         ag.Data->ProjectDesc = &arith;
         ag.Reset();
         ag.SetMode(MM_RUN);
@@ -303,7 +239,7 @@ int main(int argc, char** argv) {
                 sink = NativeArithmetic(count);
             loops += 1000;
             elapsed = Seconds(start);
-        } while (elapsed < seconds);
+        } while (gCycles > 0 ? loops < uint64_t(gCycles) : elapsed < seconds);
         const double nativeCycle = elapsed / double(loops);
         Result interp = Measure(arith, Observers::None, false, seconds);
         const double interpCycle = 1.0 / interp.cyclesPerSec;

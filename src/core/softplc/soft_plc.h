@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/plc_types.h"
+#include "softplc/decoded_code.h"
 #include "softplc/tick_source.h"
 
 #include <array>
@@ -228,6 +229,11 @@ public:
     // in step mode StepOver or one Clock.
     void StepCommand(bool into);
 
+    // Run mode runs the program on code decoded when it was loaded, with the frequent instructions
+    // specialised; off, every instruction takes the generic path (the same results, slower).
+    void SetFastExecution(bool on) { FFastExecution = on; }
+    bool FastExecution() const { return FFastExecution; }
+
     // Instruction execution.
     void ClockCmd();
     bool CheckModifierCond(const TAWLCommand& cmd) const {
@@ -247,6 +253,7 @@ private:
         uint32_t ConstSize = 0;
         bool IsFB = false;
         bool Library = false;
+        const TDecodedCmd* Fast = nullptr; // Count + 1 decoded records
     };
 
     struct TDeliveryScope;
@@ -298,6 +305,7 @@ private:
     void RunLine();
     void RunLineInline();
     bool RunProgram();
+    bool RunProgramFast();
     void ReportRuntimeError(const ERuntimeError& e);
     void EndCycle();
     void EndOfCode();
@@ -328,8 +336,11 @@ private:
     uint32_t FKindsInUse = 0;
     int32_t FMemInUseFirst = 0, FMemInUseLast = -1; // the union of the memory ranges asked for
     int FDeliveryDepth = 0;
+    uint32_t FDeliveries = 0; // deliveries begun, to tell whether a connector may have run
     bool FConnectorsDirty = false;
     std::array<TRunLevel, MAX_CALLED_POU_COUNT + 1> FLevel{};
+    TDecodedCache FDecoded;
+    bool FFastExecution = true;
     std::array<int32_t, MAX_MEMBASES + 1> FFrameTop{}; // highest frame end among frames 0..k
     uint64_t FCycleCmds = 0;
     TRuntimeErrorInfo FLastError;

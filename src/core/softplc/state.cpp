@@ -149,6 +149,7 @@ void TSoftAG::EnterLevel(uint16_t level, int32_t pouIndex) {
     L.ConstSize = uint32_t(std::min<size_t>(size_t(std::max(pou.ConstMemSize, 0)), pou.ConstMem.size()));
     L.IsFB = pou.POUType == PTFUNCTION_BLOCK;
     L.Library = pou.Compiled;
+    L.Fast = FDecoded.Get(pouIndex, pou, L.Count, L.Const, L.ConstSize);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -191,6 +192,7 @@ void TSoftAG::Reset() {
     RunningPOUNum = 1;
     for (auto& level : FLevel) // the code may have been recompiled: drop every cached level
         level = TRunLevel{};
+    FDecoded.Load(D.ProjectDesc);
     EnterLevel(1, D.ProjectDesc ? D.ProjectDesc->MainPOU : -1);
     FCycleCmds = 0;
     if (FKindsInUse & NOTIFY_CODE)
@@ -278,7 +280,10 @@ void TSoftAG::EndDelivery() {
 // Keeps the delivery depth right when a connector throws.
 struct TSoftAG::TDeliveryScope {
     TSoftAG& AG;
-    explicit TDeliveryScope(TSoftAG& ag) : AG(ag) { ++AG.FDeliveryDepth; }
+    explicit TDeliveryScope(TSoftAG& ag) : AG(ag) {
+        ++AG.FDeliveryDepth;
+        ++AG.FDeliveries;
+    }
     ~TDeliveryScope() { AG.EndDelivery(); }
 };
 
