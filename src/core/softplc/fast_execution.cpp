@@ -348,6 +348,7 @@ bool TSoftAG::RunProgramFast() {
             HANDLER(H_ST_B) { // a store is checked like an operand: a BOOL from a BOOL CR
                 if (cr->DataType != TR_BOOL)
                     goto GENERIC;
+            STORE_BIT:
                 OPERAND_ADDRESS(1)
                 const uint8_t mask = uint8_t(1u << pc->Bit);
                 const uint8_t old = mem[addr];
@@ -368,19 +369,7 @@ bool TSoftAG::RunProgramFast() {
                     goto GENERIC;
                 if (cr->Data.U64 == 0)
                     NEXT();
-                OPERAND_ADDRESS(1)
-                const uint8_t mask = uint8_t(1u << pc->Bit);
-                const uint8_t old = mem[addr];
-                const uint8_t v =
-                    ((uint8_t(cr->Data.U64) & 1) ^ pc->Flip) ? uint8_t(old | mask) : uint8_t(old & ~mask);
-                if (forced || (int32_t(addr) >= memFirst && int32_t(addr) <= memLast)) {
-                    sync();
-                    StoreByte(int32_t(addr), v); // forcing, buffers, notification
-                    goto RESUME;
-                }
-                mem[addr] = v;
-                MIRROR(addr, v)
-                NEXT();
+                goto STORE_BIT;
             }
 
             HANDLER(H_ST_M) { // outside the process image, from a CR of its type or a literal in range
