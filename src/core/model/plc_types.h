@@ -110,6 +110,29 @@ constexpr bool IsDateType(int32_t typeRef) {
 }
 constexpr int32_t TR_REAL = TypeRef(DT_REAL);   // -14
 constexpr int32_t TR_LREAL = TypeRef(DT_LREAL); // -15
+// The bits a REAL (a float) or an LREAL (a double) holds for v, zero-extended, and back.
+inline uint64_t RealBits(int32_t typeRef, double v) {
+    if (typeRef == TR_LREAL) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        return bits;
+    }
+    const float f = float(v);
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+inline double RealValue(int32_t typeRef, uint64_t bits) {
+    if (typeRef == TR_LREAL) {
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return d;
+    }
+    const uint32_t low = uint32_t(bits);
+    float f;
+    std::memcpy(&f, &low, 4);
+    return f;
+}
 constexpr TTypeSet IEC_ANY_INT = TypeBit(DT_SINT) | TypeBit(DT_INT) | TypeBit(DT_DINT) | TypeBit(DT_LINT) |
                                  TypeBit(DT_USINT) | TypeBit(DT_UINT) | TypeBit(DT_UDINT) | TypeBit(DT_ULINT);
 constexpr TTypeSet IEC_ANY_NUM = IEC_ANY_INT | TypeBit(DT_REAL) | TypeBit(DT_LREAL);

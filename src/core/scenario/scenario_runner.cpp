@@ -72,33 +72,11 @@ bool IsReal(int32_t type) {
     return TypeIndexOf(type) == DT_REAL || TypeIndexOf(type) == DT_LREAL;
 }
 
-double RealOf(int32_t type, TUS64 v) {
-    if (TypeIndexOf(type) == DT_REAL) {
-        float f;
-        std::memcpy(&f, v.Bytes, sizeof f);
-        return f;
-    }
-    double d;
-    std::memcpy(&d, v.Bytes, sizeof d);
-    return d;
-}
-
-TUS64 RealBits(int32_t type, double d) {
-    TUS64 v{};
-    if (TypeIndexOf(type) == DT_REAL) {
-        const float f = float(d);
-        std::memcpy(v.Bytes, &f, sizeof f);
-    } else {
-        std::memcpy(v.Bytes, &d, sizeof d);
-    }
-    return v;
-}
-
 std::string FormatValue(const TBoundName& n, TUS64 v) {
     std::string s = GetValString(n.Type, DTDEC, n.Bit, v);
     if (s == "???" && IsReal(n.Type)) {
         char buf[40];
-        std::snprintf(buf, sizeof buf, "%g", RealOf(n.Type, v));
+        std::snprintf(buf, sizeof buf, "%g", RealValue(n.Type, v.U64));
         s = buf;
     }
     return s;
@@ -109,7 +87,7 @@ bool Holds(const TBoundName& n, TUS64 actual, TUS64 expected) {
         return ((actual.Bytes[0] >> (n.Bit & 7)) & 1) == (expected.U64 & 1);
     if (IsReal(n.Type)) {
         // Equal to the precision of the type: a computed 0.1 + 0.2 matches 0.3.
-        const double a = RealOf(n.Type, actual), e = RealOf(n.Type, expected);
+        const double a = RealValue(n.Type, actual.U64), e = RealValue(n.Type, expected.U64);
         const double eps = TypeIndexOf(n.Type) == DT_REAL ? 1e-6 : 1e-12;
         return a == e || std::fabs(a - e) <= eps * std::max(1.0, std::fabs(e));
     }
@@ -179,15 +157,15 @@ struct TScenarioRunner::TBoundTest {
         using K = TScenarioValue::TKind;
         if (IsReal(n.Type)) {
             if (v.Kind == K::Real)
-                b.Value = RealBits(n.Type, v.Real);
+                b.Value.U64 = RealBits(n.Type, v.Real);
             else if (v.Kind == K::Int)
-                b.Value = RealBits(n.Type, double(v.Int));
+                b.Value.U64 = RealBits(n.Type, double(v.Int));
             else if (v.Kind == K::Literal) {
                 char* end = nullptr;
                 const double d = std::strtod(v.Literal.c_str(), &end);
                 if (end == v.Literal.c_str() || *end != '\0' || !std::isfinite(d))
                     throw wrong("'" + v.Literal + "' is no number");
-                b.Value = RealBits(n.Type, d);
+                b.Value.U64 = RealBits(n.Type, d);
             } else {
                 throw wrong("expected a number, not a boolean");
             }

@@ -15,18 +15,6 @@ namespace {
 
 using namespace typeclass;
 
-inline uint64_t RealBits(int32_t type, double v) {
-    if (type == TR_LREAL) {
-        uint64_t bits;
-        std::memcpy(&bits, &v, 8);
-        return bits;
-    }
-    const float f = float(v);
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    return bits;
-}
-
 inline uint64_t Cut(uint64_t v, int w) {
     return w == 0 ? v : v & ((uint64_t(1) << w) - 1);
 }

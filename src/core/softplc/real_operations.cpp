@@ -17,30 +17,6 @@ bool IsReal(int32_t type) {
     return type == TR_REAL || type == TR_LREAL;
 }
 
-double ToDouble(int32_t type, uint64_t bits) {
-    if (type == TR_LREAL) {
-        double d;
-        std::memcpy(&d, &bits, 8);
-        return d;
-    }
-    const uint32_t low = uint32_t(bits);
-    float f;
-    std::memcpy(&f, &low, 4);
-    return f;
-}
-
-uint64_t Bits(int32_t type, double v) {
-    if (type == TR_LREAL) {
-        uint64_t bits;
-        std::memcpy(&bits, &v, 8);
-        return bits;
-    }
-    const float f = float(v);
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    return bits;
-}
-
 [[noreturn]] void Fail(const char* msg) {
     throw ERuntimeError(msg);
 }
@@ -50,11 +26,11 @@ uint64_t Bits(int32_t type, double v) {
 void TSoftAG::RealOperation(uint16_t op, int64_t opd, int32_t opdType) {
     TCR& cr = Data->TopCR();
     if (cr.DataType == TR_SLITERAL) { // an integer literal meets a real operand: it is that real number
-        cr.Data.U64 = Bits(opdType, double(cr.Data.S64));
+        cr.Data.U64 = RealBits(opdType, double(cr.Data.S64));
         cr.DataType = int16_t(opdType);
     }
     const int32_t type = cr.DataType;
-    const double a = ToDouble(type, cr.Data.U64);
+    const double a = RealValue(type, cr.Data.U64);
     double r = 0;
     switch (op) {
     case OP_AND:
@@ -69,7 +45,7 @@ void TSoftAG::RealOperation(uint16_t op, int64_t opd, int32_t opdType) {
     case OP_MOD:
         Fail(rtmsg::CRNotInt);
     case OP_ABS:
-        cr.Data.U64 = Bits(type, std::fabs(a));
+        cr.Data.U64 = RealBits(type, std::fabs(a));
         SendNotifyCRChange();
         return;
     default:
@@ -79,7 +55,7 @@ void TSoftAG::RealOperation(uint16_t op, int64_t opd, int32_t opdType) {
     // The operand: the same type, a REAL into an LREAL, or an integer literal.
     double b;
     if (opdType == type || (opdType == TR_REAL && type == TR_LREAL))
-        b = ToDouble(opdType, uint64_t(opd));
+        b = RealValue(opdType, uint64_t(opd));
     else if (opdType == TR_SLITERAL)
         b = double(opd);
     else
@@ -132,7 +108,7 @@ void TSoftAG::RealOperation(uint16_t op, int64_t opd, int32_t opdType) {
             r = double(float(r));
         if (!std::isfinite(r))
             Fail(rtmsg::ResultOutOfRange);
-        cr.Data.U64 = Bits(type, r);
+        cr.Data.U64 = RealBits(type, r);
     }
     SendNotifyCRChange();
 }
@@ -145,7 +121,7 @@ void TSoftAG::RealConversion(int32_t src, int32_t dst) {
         RaiseTypeMismatch(srcType);
     double x;
     if (IsReal(srcType))
-        x = ToDouble(srcType, cr.Data.U64);
+        x = RealValue(srcType, cr.Data.U64);
     else if (src == DT_BYTE || src == DT_WORD || src == DT_DWORD || src == DT_LWORD || src == DT_USINT ||
              src == DT_UINT || src == DT_UDINT || src == DT_ULINT)
         x = double(cr.Data.U64);
@@ -155,7 +131,7 @@ void TSoftAG::RealConversion(int32_t src, int32_t dst) {
     if (IsReal(dstType)) {
         if (dstType == TR_REAL && !std::isfinite(float(x)))
             throw ERuntimeError(std::string(rtmsg::ValueOutOfRangeOfType) + IECTYPES[size_t(dst)].TypeName);
-        cr.Data.U64 = Bits(dstType, x);
+        cr.Data.U64 = RealBits(dstType, x);
     } else {
         // To the nearest integer, a tie to the even one.
         const double n = std::nearbyint(x);
