@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 #include <deque>
 #include <memory>
@@ -19,6 +20,16 @@
 #include <vector>
 
 namespace korvo::uitest {
+
+// Saves a picture of w as NAME.png in $KORVO_SCREENSHOT_DIR when that is set, to look at by eye.
+inline void Shot(QWidget* w, const char* name) {
+    const QByteArray dir = qgetenv("KORVO_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !w)
+        return;
+    QTest::qWait(50); // let the layouts settle
+    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/") + QString::fromUtf8(name) +
+                   QStringLiteral(".png"));
+}
 
 class TScriptedPrompts final : public IProjectPrompts {
 public:

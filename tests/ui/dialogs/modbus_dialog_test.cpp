@@ -50,15 +50,6 @@ int FreePort() {
     return ntohs(a.sin_port);
 }
 
-void Shot(QWidget* w, const char* name) {
-    const QByteArray dir = qgetenv("KORVO_SCREENSHOT_DIR");
-    if (dir.isEmpty() || !w)
-        return;
-    QTest::qWait(50);
-    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/") + QString::fromUtf8(name) +
-                   QStringLiteral(".png"));
-}
-
 QAction* FindAction(QWidget* main, const char* name) {
     return main->findChild<QAction*>(QString::fromLatin1(name));
 }

@@ -44,15 +44,6 @@ const QByteArray PROGRAM = "PROGRAM MAIN\n"
                            "    ST MASK\n"
                            "END_PROGRAM\n";
 
-void Shot(QWidget* w, const char* name) {
-    const QByteArray dir = qgetenv("KORVO_SCREENSHOT_DIR");
-    if (dir.isEmpty() || !w)
-        return;
-    QTest::qWait(50); // let the layouts settle
-    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/") + QString::fromUtf8(name) +
-                   QStringLiteral(".png"));
-}
-
 } // namespace
 
 class TestMonitorViews : public QObject {

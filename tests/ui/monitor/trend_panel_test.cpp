@@ -44,15 +44,6 @@ const QByteArray PROGRAM = "PROGRAM MAIN\n"
                            "    ST COUNT\n"
                            "END_PROGRAM\n";
 
-void Shot(QWidget* w, const char* name) {
-    const QByteArray dir = qgetenv("KORVO_SCREENSHOT_DIR");
-    if (dir.isEmpty() || !w)
-        return;
-    QTest::qWait(50);
-    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/") + QString::fromUtf8(name) +
-                   QStringLiteral(".png"));
-}
-
 void Wheel(QWidget* w, QPoint at, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, mods, Qt::NoScrollPhase,
                   false);

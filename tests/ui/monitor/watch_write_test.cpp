@@ -41,15 +41,6 @@ int RowOf(ui::TWatchForm* w, const QString& name) {
     return -1;
 }
 
-void Shot(QWidget* w, const char* name) {
-    const QByteArray dir = qgetenv("KORVO_SCREENSHOT_DIR");
-    if (dir.isEmpty() || !w)
-        return;
-    QTest::qWait(50);
-    w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/") + QString::fromUtf8(name) +
-                   QStringLiteral(".png"));
-}
-
 QString ValueOf(ui::TWatchForm* w, const QString& name) {
     const int row = RowOf(w, name);
     return row < 0 ? QString() : w->WatchList()->item(row - 1, 2)->text();
